@@ -1,0 +1,11 @@
+// The fade of all display colours to black.
+#pragma once
+
+#include "game/state.h"
+#include "platform/machine.h"
+
+namespace effects {
+
+void PaletteFade(game::GameState& g, platform::Machine& m);
+
+}  // namespace effects

@@ -1,0 +1,48 @@
+// The one object that knows about time: frame pacing, pauses, fade passes and idle waits.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/host.h"
+
+namespace platform {
+
+class Pacer {
+ public:
+  // `realtime` false: never waits (headless and timedemo runs).
+  Pacer(Host& host, Keyboard& keyboard, const ScreenState& screen, int fps, bool realtime);
+
+  // The pause between text lines: about 0.25 s; keys typed go to the queue.
+  void Pause();
+  // One pass of the palette fade: shows the new colours, then about 12 ms.
+  void FadePass();
+  // A page copy of the flight: waits for the next tick of the frame rate,
+  // then shows the picture, so each frame stays on the monitor for one tick.
+  void FrameShown();
+  // An ask of the keyboard that found no key: shows the picture if it
+  // changed; a second empty ask without a frame in between blocks on window
+  // events until a key or the next tick, so waiting loops burn no CPU.
+  void IdleAsk();
+  // Shows the picture now if it changed (for example before a blocking read).
+  void ShowIfChanged();
+
+  int fps() const { return fps_; }
+  bool realtime() const { return realtime_; }
+  std::uint64_t frames() const { return frames_; }
+
+ private:
+  void WaitUntil(Clock::time_point deadline, bool wake_on_key);
+
+  Host& host_;
+  Keyboard& keyboard_;
+  const ScreenState& screen_;
+  int fps_;
+  bool realtime_;
+  Clock::duration period_;
+  Clock::time_point next_tick_{};
+  std::uint64_t shown_changes_ = ~0ull;
+  std::uint64_t frames_ = 0;
+  bool frame_since_idle_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,35 @@
+// File 1: the one text file the game reads, line by line.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace platform {
+
+class TextFile {
+ public:
+  TextFile() = default;
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+  ~TextFile() { Close(); }
+
+  // Opens `name` in the current directory; error 53 when it is missing, an
+  // error stop with a message of its own for any other failure.
+  void Open(const std::string& name);
+  // True when no further character can be read (end of file or Ctrl+Z).
+  bool AtEnd();
+  // The next line without its line end; error 62 at the end.
+  std::string ReadLine();
+  void Close();
+  bool IsOpen() const { return file_ != nullptr; }
+
+ private:
+  int Peek();
+  int Get();
+
+  std::FILE* file_ = nullptr;
+  std::string name_;
+  bool ended_ = false;
+};
+
+}  // namespace platform
