@@ -1,0 +1,27 @@
+// The keyboard queue: bounded, in typing order, with one hook and one observer per ask.
+#include "platform/keyboard.h"
+
+namespace platform {
+
+bool Keyboard::Push(KeyEvent key) {
+  if (queue_.size() >= kCapacity) return false;
+  queue_.push_back(std::move(key));
+  return true;
+}
+
+std::optional<KeyEvent> Keyboard::Take() {
+  if (before_ask) before_ask();
+  if (feeder_) feeder_->OnAsk(*this);
+  std::optional<KeyEvent> taken;
+  if (!queue_.empty()) {
+    taken = std::move(queue_.front());
+    queue_.pop_front();
+  }
+  ++asks_;
+  if (observer_) observer_->OnAsk(taken);
+  return taken;
+}
+
+void Keyboard::Discard() { queue_.clear(); }
+
+}  // namespace platform

@@ -1,0 +1,23 @@
+// Stop requests from outside (Ctrl+C in the terminal, a kill): noticed at the next ask or wait.
+#pragma once
+
+#include <atomic>
+
+namespace platform {
+
+// 0 while nothing has asked the program to stop, else the number of the
+// signal that did (SIGINT, SIGTERM). Set by the signal handler; every ask of
+// the keyboard and every wait of a host checks it and unwinds the program.
+extern std::atomic<int> g_stop_signal;
+
+// Installs the handlers for SIGINT and SIGTERM. They only set g_stop_signal;
+// a second signal while the first is still pending ends the process at once.
+// Install after the window is opened, since a window library may put in
+// handlers of its own.
+void InstallStopSignalHandlers();
+
+// Throws ProgramExit{128 + signal} (130 for SIGINT, 143 for SIGTERM) when a
+// stop has been asked for.
+void ThrowIfStopSignalled();
+
+}  // namespace platform
