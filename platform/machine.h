@@ -33,6 +33,10 @@ class InputStream {
   virtual ~InputStream() = default;
   // The next byte, or nothing at the end.
   virtual std::optional<unsigned char> ReadByte() = 0;
+  // The next byte without taking it, or nothing at the end. InputLine looks
+  // past a carriage return to take a CR LF line end whole; a stream that
+  // cannot look ahead leaves the line feed to the next read.
+  virtual std::optional<unsigned char> PeekByte() { return std::nullopt; }
 };
 
 // Everything beneath the game: one instance for the run.
