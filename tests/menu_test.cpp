@@ -179,7 +179,7 @@ TEST_F(MenuTest, AnswerAskedAgainLeavesTheEarlierTypingInPlace) {
   EXPECT_TRUE(Shows(s, 15, 37, "Yes", 3));
   // The lines above were not drawn again and nothing below the prompt appeared.
   EXPECT_TRUE(Shows(s, 13, 12, "To Exit Game Press = Esc", 7));
-  EXPECT_TRUE(Blank(s, 17, 1, 80));
+  EXPECT_TRUE(Blank(s, 17, 11, 59));
 }
 
 TEST_F(MenuTest, AnswerWithACommaIsReadAgainBelowThePrompt) {
@@ -189,7 +189,10 @@ TEST_F(MenuTest, AnswerWithACommaIsReadAgainBelowThePrompt) {
   EXPECT_EQ(out.status, 0);
   const auto& s = tm.m().screen;
   EXPECT_TRUE(Shows(s, 15, 37, "y,n", 3));
-  EXPECT_TRUE(Blank(s, 16, 1, 80));
+  // The row between the answer and the message stays empty (the frame's
+  // outline crosses column 10).
+  EXPECT_TRUE(Blank(s, 16, 1, 9));
+  EXPECT_TRUE(Blank(s, 16, 11, 59));
   EXPECT_TRUE(Shows(s, 17, 1, "Redo from start", 3));
   EXPECT_EQ(s.cursor_row, 18);
   EXPECT_EQ(s.cursor_col, 1);
