@@ -1,0 +1,230 @@
+// Tests of the window's key mapping: PC key texts from SDL's scan codes, key codes and modifiers.
+#include "platform/sdl_keys.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using platform::KeyAction;
+using platform::KeyEvent;
+
+std::string Describe(const KeyAction& a) {
+  static const char* kKinds[] = {"nothing", "key", "await text", "screenshot", "fullscreen"};
+  std::string s = kKinds[a.kind];
+  if (a.kind == KeyAction::kKey || a.alt_if_plain) {
+    static const char* kKeyKinds[] = {"text", "no text", "break"};
+    s += std::string(" ") + kKeyKinds[a.key.kind];
+    for (unsigned char c : a.key.text) s += " " + std::to_string(c);
+  }
+  return s;
+}
+
+KeyAction Text(std::string t) { return {KeyAction::kKey, KeyEvent::Text(std::move(t))}; }
+KeyAction Ch(int c) { return {KeyAction::kKey, KeyEvent::Char(static_cast<unsigned char>(c))}; }
+KeyAction Ext(int scan) { return {KeyAction::kKey, KeyEvent::Ext(static_cast<unsigned char>(scan))}; }
+KeyAction NoText() { return {KeyAction::kKey, KeyEvent{KeyEvent::kNoText, {}}}; }
+KeyAction Break() { return {KeyAction::kKey, KeyEvent{KeyEvent::kBreak, {}}}; }
+KeyAction Of(KeyAction::Kind k) { return {k, {}}; }
+KeyAction Await(int keycode) {
+  KeyAction a{KeyAction::kAwaitText, {}};
+  a.plain = keycode;
+  return a;
+}
+
+struct Case {
+  const char* name;
+  int scancode;
+  int keycode;
+  int mod;
+  KeyAction expected;
+};
+
+constexpr int kNone = KMOD_NONE;
+constexpr int kShift = KMOD_LSHIFT;
+constexpr int kCtrl = KMOD_LCTRL;
+constexpr int kAlt = KMOD_LALT;
+constexpr int kNum = KMOD_NUM;
+
+const Case kCases[] = {
+    // The four keys of the flight.
+    {"Up", SDL_SCANCODE_UP, SDLK_UP, kNone, Text(std::string("\0H", 2))},
+    {"Left", SDL_SCANCODE_LEFT, SDLK_LEFT, kNone, Text(std::string("\0K", 2))},
+    {"Right", SDL_SCANCODE_RIGHT, SDLK_RIGHT, kNone, Text(std::string("\0M", 2))},
+    {"Down", SDL_SCANCODE_DOWN, SDLK_DOWN, kNone, Ext(80)},
+    {"Esc", SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, kNone, Ch(27)},
+    {"Esc with CapsLock", SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, KMOD_CAPS, Ch(27)},
+    // Character keys without a text input of their own.
+    {"Enter", SDL_SCANCODE_RETURN, SDLK_RETURN, kNone, Ch(13)},
+    {"keypad Enter", SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, kNum, Ch(13)},
+    {"Backspace", SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, kNone, Ch(8)},
+    {"Tab", SDL_SCANCODE_TAB, SDLK_TAB, kNone, Ch(9)},
+    {"Shift+Tab", SDL_SCANCODE_TAB, SDLK_TAB, kShift, Ext(15)},
+    {"Ctrl+C", SDL_SCANCODE_C, SDLK_c, kCtrl, Text("\x03")},
+    {"Ctrl+A", SDL_SCANCODE_A, SDLK_a, KMOD_RCTRL, Ch(1)},
+    {"Ctrl+Shift+Z", SDL_SCANCODE_Z, SDLK_z, kCtrl | kShift, Ch(26)},
+    {"Ctrl+letter follows the layout (AZERTY A on the Q key)", SDL_SCANCODE_Q, SDLK_a, kCtrl, Ch(1)},
+    {"Ctrl+2 is the code-0 key 3", SDL_SCANCODE_2, SDLK_2, kCtrl, Ext(3)},
+    {"Ctrl+1 has no text", SDL_SCANCODE_1, SDLK_1, kCtrl, NoText()},
+    {"Ctrl+[ is Esc's code", SDL_SCANCODE_LEFTBRACKET, SDLK_LEFTBRACKET, kCtrl, Ch(27)},
+    {"Ctrl+Enter is a line feed", SDL_SCANCODE_RETURN, SDLK_RETURN, kCtrl, Ch(10)},
+    // Function keys and their modifiers (Alt over Ctrl over Shift).
+    {"F1", SDL_SCANCODE_F1, SDLK_F1, kNone, Text(std::string("\0;", 2))},
+    {"F10", SDL_SCANCODE_F10, SDLK_F10, kNone, Ext(68)},
+    {"Shift+F1", SDL_SCANCODE_F1, SDLK_F1, kShift, Ext(84)},
+    {"Ctrl+F10", SDL_SCANCODE_F10, SDLK_F10, kCtrl, Ext(103)},
+    {"Alt+F1", SDL_SCANCODE_F1, SDLK_F1, kAlt, Ext(104)},
+    {"Ctrl+Alt+Shift+F2", SDL_SCANCODE_F2, SDLK_F2, kCtrl | kAlt | kShift, Ext(105)},
+    {"F11", SDL_SCANCODE_F11, SDLK_F11, kNone, Ext(133)},
+    {"F12", SDL_SCANCODE_F12, SDLK_F12, kNone, Ext(134)},
+    {"Shift+F11", SDL_SCANCODE_F11, SDLK_F11, KMOD_RSHIFT, Ext(135)},
+    {"Ctrl+F12", SDL_SCANCODE_F12, SDLK_F12, kCtrl, Ext(138)},
+    {"Alt+F12", SDL_SCANCODE_F12, SDLK_F12, kAlt, Ext(140)},
+    // Alt with letters (by position) and with the digit row.
+    {"Alt+X", SDL_SCANCODE_X, SDLK_x, kAlt, Ext(45)},
+    {"Alt+Q", SDL_SCANCODE_Q, SDLK_q, kAlt, Ext(16)},
+    {"Alt+M", SDL_SCANCODE_M, SDLK_m, kAlt, Ext(50)},
+    {"Alt+A", SDL_SCANCODE_A, SDLK_a, kAlt | kShift, Ext(30)},
+    {"Alt+1", SDL_SCANCODE_1, SDLK_1, kAlt, Ext(120)},
+    {"Alt+0", SDL_SCANCODE_0, SDLK_0, kAlt, Ext(129)},
+    {"Alt+-", SDL_SCANCODE_MINUS, SDLK_MINUS, kAlt, Ext(130)},
+    {"Alt+=", SDL_SCANCODE_EQUALS, SDLK_EQUALS, kAlt, Ext(131)},
+    {"Alt+;", SDL_SCANCODE_SEMICOLON, SDLK_SEMICOLON, kAlt, NoText()},
+    // The cursor block and its Ctrl forms.
+    {"Home", SDL_SCANCODE_HOME, SDLK_HOME, kNone, Ext(71)},
+    {"PgUp", SDL_SCANCODE_PAGEUP, SDLK_PAGEUP, kNone, Ext(73)},
+    {"End", SDL_SCANCODE_END, SDLK_END, kNone, Ext(79)},
+    {"PgDn", SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, kNone, Ext(81)},
+    {"Ins", SDL_SCANCODE_INSERT, SDLK_INSERT, kNone, Ext(82)},
+    {"Del", SDL_SCANCODE_DELETE, SDLK_DELETE, kNone, Ext(83)},
+    {"Shift+Up", SDL_SCANCODE_UP, SDLK_UP, kShift, Ext(72)},
+    {"Ctrl+Left", SDL_SCANCODE_LEFT, SDLK_LEFT, kCtrl, Ext(115)},
+    {"Ctrl+Right", SDL_SCANCODE_RIGHT, SDLK_RIGHT, kCtrl, Ext(116)},
+    {"Ctrl+End", SDL_SCANCODE_END, SDLK_END, kCtrl, Ext(117)},
+    {"Ctrl+PgDn", SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, kCtrl, Ext(118)},
+    {"Ctrl+Home", SDL_SCANCODE_HOME, SDLK_HOME, kCtrl, Ext(119)},
+    {"Ctrl+PgUp", SDL_SCANCODE_PAGEUP, SDLK_PAGEUP, kCtrl, Ext(132)},
+    {"Ctrl+Up has no text", SDL_SCANCODE_UP, SDLK_UP, kCtrl, NoText()},
+    {"Alt+Left has no text", SDL_SCANCODE_LEFT, SDLK_LEFT, kAlt, NoText()},
+    {"Ctrl+PrtSc", SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, kCtrl, Ext(114)},
+    // The keypad without NumLock gives the cursor block's texts.
+    {"keypad 8 without NumLock", SDL_SCANCODE_KP_8, SDLK_KP_8, kNone, Ext(72)},
+    {"keypad 4 without NumLock", SDL_SCANCODE_KP_4, SDLK_KP_4, kNone, Ext(75)},
+    {"keypad 6 without NumLock", SDL_SCANCODE_KP_6, SDLK_KP_6, kNone, Ext(77)},
+    {"keypad 2 without NumLock", SDL_SCANCODE_KP_2, SDLK_KP_2, kNone, Ext(80)},
+    {"keypad 7 without NumLock", SDL_SCANCODE_KP_7, SDLK_KP_7, kNone, Ext(71)},
+    {"keypad 3 without NumLock", SDL_SCANCODE_KP_3, SDLK_KP_3, kNone, Ext(81)},
+    {"keypad 0 without NumLock", SDL_SCANCODE_KP_0, SDLK_KP_0, kNone, Ext(82)},
+    {"keypad . without NumLock", SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, kNone, Ext(83)},
+    {"Ctrl+keypad 4", SDL_SCANCODE_KP_4, SDLK_KP_4, kCtrl | kNum, Ext(115)},
+    {"keypad 5 without NumLock", SDL_SCANCODE_KP_5, SDLK_KP_5, kNone, NoText()},
+    {"Shift+keypad 8 with NumLock", SDL_SCANCODE_KP_8, SDLK_KP_8, kNum | kShift, Ext(72)},
+    {"keypad 8 with NumLock types", SDL_SCANCODE_KP_8, SDLK_KP_8, kNum, Await(SDLK_KP_8)},
+    {"Shift+keypad 8 without NumLock types", SDL_SCANCODE_KP_8, SDLK_KP_8, kShift, Await(SDLK_KP_8)},
+    {"keypad +", SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS, kNone, Await(SDLK_KP_PLUS)},
+    // Printable keys: the character comes with the text input.
+    {"a", SDL_SCANCODE_A, SDLK_a, kNone, Await(SDLK_a)},
+    {"Shift+a", SDL_SCANCODE_A, SDLK_a, kShift, Await(SDLK_a)},
+    {"space", SDL_SCANCODE_SPACE, SDLK_SPACE, kNone, Await(SDLK_SPACE)},
+    {"Shift+1", SDL_SCANCODE_1, SDLK_1, kShift, Await(SDLK_1)},
+    {"the extra key of European keyboards", SDL_SCANCODE_NONUSBACKSLASH, '<', kNone, Await('<')},
+    // Breaks, no keys, and the window's own keys.
+    {"Ctrl+Break", SDL_SCANCODE_PAUSE, SDLK_PAUSE, kCtrl, Break()},
+    {"Break as its own key", SDL_SCANCODE_CANCEL, SDLK_CANCEL, kCtrl, Break()},
+    {"Pause alone", SDL_SCANCODE_PAUSE, SDLK_PAUSE, kNone, NoText()},
+    {"Shift alone", SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, kShift, Of(KeyAction::kNothing)},
+    {"right Ctrl alone", SDL_SCANCODE_RCTRL, SDLK_RCTRL, KMOD_RCTRL, Of(KeyAction::kNothing)},
+    {"Alt alone", SDL_SCANCODE_LALT, SDLK_LALT, kAlt, Of(KeyAction::kNothing)},
+    {"NumLock", SDL_SCANCODE_NUMLOCKCLEAR, SDLK_NUMLOCKCLEAR, kNum, Of(KeyAction::kNothing)},
+    {"a desktop shortcut", SDL_SCANCODE_E, SDLK_e, KMOD_LGUI, Of(KeyAction::kNothing)},
+    {"a key the PC never had", SDL_SCANCODE_VOLUMEUP, SDLK_VOLUMEUP, kNone, NoText()},
+    {"Print Screen", SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, kNone, Of(KeyAction::kScreenshot)},
+    {"Alt+Enter", SDL_SCANCODE_RETURN, SDLK_RETURN, kAlt, Of(KeyAction::kToggleFullscreen)},
+    {"Alt+keypad Enter", SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_RALT, Of(KeyAction::kToggleFullscreen)},
+};
+
+class KeyDown : public ::testing::TestWithParam<Case> {};
+
+TEST_P(KeyDown, MapsToThePcKeyText) {
+  const Case& c = GetParam();
+  const KeyAction got = platform::MapKeyDown(c.scancode, c.keycode, c.mod);
+  EXPECT_EQ(got, c.expected) << c.name << ": got " << Describe(got) << ", want " << Describe(c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyDown, ::testing::ValuesIn(kCases), [](const auto& info) {
+  std::string name;
+  for (char ch : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+  return name + "_" + std::to_string(info.index);
+});
+
+TEST(KeyDown, EveryLetterWithAltGivesItsPcScanCode) {
+  // The PC's letter rows: Q..P from 16, A..L from 30, Z..M from 44.
+  const char* rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+  const int first[] = {16, 30, 44};
+  for (int r = 0; r < 3; ++r)
+    for (int i = 0; rows[r][i]; ++i) {
+      const char letter = rows[r][i];
+      const int scancode = SDL_SCANCODE_A + (letter - 'a');
+      EXPECT_EQ(platform::MapKeyDown(scancode, letter, kAlt), Ext(first[r] + i)) << "Alt+" << letter;
+      EXPECT_EQ(platform::MapKeyDown(scancode, letter, kCtrl), Ch(letter - 'a' + 1)) << "Ctrl+" << letter;
+    }
+}
+
+TEST(KeyDown, EveryFunctionKeyWithEveryModifier) {
+  for (int i = 0; i < 12; ++i) {
+    const int sc = SDL_SCANCODE_F1 + i;
+    const int plain = i < 10 ? 59 + i : 133 + (i - 10);
+    const int shift = i < 10 ? 84 + i : 135 + (i - 10);
+    const int ctrl = i < 10 ? 94 + i : 137 + (i - 10);
+    const int alt = i < 10 ? 104 + i : 139 + (i - 10);
+    EXPECT_EQ(platform::MapKeyDown(sc, SDLK_F1, kNone), Ext(plain)) << "F" << i + 1;
+    EXPECT_EQ(platform::MapKeyDown(sc, SDLK_F1, kShift), Ext(shift)) << "Shift+F" << i + 1;
+    EXPECT_EQ(platform::MapKeyDown(sc, SDLK_F1, kCtrl), Ext(ctrl)) << "Ctrl+F" << i + 1;
+    EXPECT_EQ(platform::MapKeyDown(sc, SDLK_F1, kAlt), Ext(alt)) << "Alt+F" << i + 1;
+  }
+}
+
+TEST(TextInput, CharactersOneToTwoFiftyFiveAreTypedAndOthersDropped) {
+  struct TextCase {
+    const char* utf8;
+    std::string expected;  // one character per key
+  };
+  const TextCase cases[] = {
+      {"a", "a"},
+      {"A", "A"},
+      {"!", "!"},
+      {"~", "~"},
+      {"\xC3\xA9", "\xE9"},           // e acute, Latin-1 233
+      {"\xC3\xBF", "\xFF"},           // y diaeresis, 255: the last one that fits
+      {"\xE2\x82\xAC", ""},           // the euro sign does not fit in a byte
+      {"\xF0\x9F\x98\x80", ""},       // nor does an emoji
+      {"ab\xE2\x82\xAC" "c", "abc"},  // a composed text keeps what fits, in order
+      {"\xC3", ""},                   // a cut-off character is no character
+      {"\xFF" "x", "x"},              // nor is a stray byte
+  };
+  for (const TextCase& c : cases) {
+    const std::vector<KeyEvent> keys = platform::MapTextInput(c.utf8);
+    ASSERT_EQ(keys.size(), c.expected.size()) << c.utf8;
+    for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(keys[i], KeyEvent::Char(c.expected[i])) << c.utf8;
+  }
+}
+
+TEST(TextInput, RightAltIsAltGrOnlyWhenItMakesAnotherCharacter) {
+  // With a plain right Alt the text is the key's own letter: the key is Alt+Q.
+  const KeyAction q = platform::MapKeyDown(SDL_SCANCODE_Q, SDLK_q, KMOD_RALT);
+  ASSERT_EQ(q.kind, KeyAction::kAwaitText);
+  EXPECT_EQ(platform::ResolveText(q, "q"), std::vector<KeyEvent>{KeyEvent::Ext(16)});
+  EXPECT_EQ(platform::ResolveText(q, "Q"), std::vector<KeyEvent>{KeyEvent::Ext(16)});
+  // As AltGr it types what the layout puts there.
+  EXPECT_EQ(platform::ResolveText(q, "@"), std::vector<KeyEvent>{KeyEvent::Char('@')});
+  const KeyAction seven = platform::MapKeyDown(SDL_SCANCODE_7, SDLK_7, KMOD_RALT);
+  EXPECT_EQ(platform::ResolveText(seven, "{"), std::vector<KeyEvent>{KeyEvent::Char('{')});
+  EXPECT_EQ(platform::ResolveText(seven, "7"), std::vector<KeyEvent>{KeyEvent::Ext(126)});
+  // A plain printable key takes its text as it comes.
+  const KeyAction a = platform::MapKeyDown(SDL_SCANCODE_A, SDLK_a, kShift);
+  EXPECT_EQ(platform::ResolveText(a, "A"), std::vector<KeyEvent>{KeyEvent::Char('A')});
+}
+
+}  // namespace
