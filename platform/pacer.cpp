@@ -4,14 +4,17 @@
 namespace platform {
 
 namespace {
+// The game's pause between text lines was 70,000 turns of an empty loop; a
+// quarter of a second keeps the menu and story lines coming at a reading pace.
 constexpr auto kPause = std::chrono::milliseconds(250);
-// 66 passes of about 12 ms: the whole fade takes about 0.8 s.
+// A fade pass is a seventh of that loop plus 256 register updates: 66 passes
+// of about 12 ms make the whole fade last about 0.8 s.
 constexpr auto kFadePass = std::chrono::microseconds(12121);
 }  // namespace
 
 Pacer::Pacer(Host& host, Keyboard& keyboard, const ScreenState& screen, int fps, bool realtime)
-    : host_(host), keyboard_(keyboard), screen_(screen), fps_(fps), realtime_(realtime),
-      period_(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps))) {}
+    : host_(host), keyboard_(keyboard), screen_(screen), fps_(fps > 0 ? fps : 60), realtime_(realtime),
+      period_(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps_))) {}
 
 void Pacer::ShowIfChanged() {
   if (!realtime_) return;
@@ -25,39 +28,59 @@ void Pacer::WaitUntil(Clock::time_point deadline, bool wake_on_key) {
   host_.Pump(keyboard_, deadline, wake_on_key);
 }
 
+Clock::time_point Pacer::Beat(Clock::time_point& beat, Clock::duration step) {
+  const auto now = host_.Now();
+  // Within one step of lateness the beat keeps its phase and the next moment
+  // comes sooner; after a longer stall it starts again instead of rushing a
+  // burst of frames to catch up.
+  if (beat < now - step || beat > now + 2 * step) beat = now;
+  const auto at = beat;
+  beat += step;
+  return at;
+}
+
 void Pacer::Pause() {
   if (!realtime_) return;
+  const auto end = host_.Now() + kPause;
   ShowIfChanged();
-  WaitUntil(host_.Now() + kPause, false);
+  WaitUntil(end, false);
 }
 
 void Pacer::FadePass() {
   if (!realtime_) return;
+  // The pass's colours are on the monitor before its wait begins; the passes
+  // keep a steady beat, so the time spent showing is part of each pass.
+  Beat(fade_beat_, kFadePass);
   ShowIfChanged();
-  WaitUntil(host_.Now() + kFadePass, false);
+  WaitUntil(fade_beat_, false);
 }
 
 void Pacer::FrameShown() {
   ++frames_;
   frame_since_idle_ = true;
   if (!realtime_) return;
-  auto now = host_.Now();
-  // After a stall (a pause, a key wait) the ticks start again from now
-  // instead of rushing to catch up.
-  if (next_tick_ < now - period_ || next_tick_ > now + 2 * period_) next_tick_ = now;
-  WaitUntil(next_tick_, false);
+  // Each picture goes up at a tick of the frame rate and stays for one tick,
+  // however long the frame took to draw.
+  WaitUntil(Beat(next_tick_, period_), false);
   host_.Present(screen_);
   shown_changes_ = screen_.changes;
-  next_tick_ += period_;
 }
 
 void Pacer::IdleAsk() {
   if (!realtime_) return;
-  ShowIfChanged();
-  if (frame_since_idle_) {
-    frame_since_idle_ = false;
-    return;
-  }
+  // The flight asks once per frame and must never wait there; a loop that
+  // asks again and again for "any key" sleeps from its second empty ask on.
+  const std::uint64_t ask = keyboard_.asks();
+  const bool after_frame = frame_since_idle_;
+  const bool again = idle_seen_ && !after_frame && ask == last_idle_ask_ + 1;
+  idle_seen_ = true;
+  last_idle_ask_ = ask;
+  frame_since_idle_ = false;
+  // The flight's own ask comes right after its frame went up at the tick;
+  // what it has drawn since is on the hidden page, so showing again would
+  // only repeat the same picture between ticks.
+  if (!after_frame) ShowIfChanged();
+  if (!again) return;
   WaitUntil(host_.Now() + period_, true);
 }
 

@@ -32,6 +32,9 @@ class Pacer {
 
  private:
   void WaitUntil(Clock::time_point deadline, bool wake_on_key);
+  // The next moment of a running beat of `step`; a beat that fell behind or
+  // lies far ahead (after a pause or a key wait) starts again from now.
+  Clock::time_point Beat(Clock::time_point& beat, Clock::duration step);
 
   Host& host_;
   Keyboard& keyboard_;
@@ -43,6 +46,9 @@ class Pacer {
   std::uint64_t shown_changes_ = ~0ull;
   std::uint64_t frames_ = 0;
   bool frame_since_idle_ = false;
+  Clock::time_point fade_beat_{};
+  bool idle_seen_ = false;          // an empty ask has been seen
+  std::uint64_t last_idle_ask_ = 0;  // the number of the last empty ask
 };
 
 }  // namespace platform
