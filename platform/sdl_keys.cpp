@@ -7,6 +7,12 @@ namespace platform {
 
 namespace {
 
+// The PC keyboard's typematic: a held key repeats after half a second, then
+// 30 times a second.
+constexpr auto kRepeatDelay = std::chrono::milliseconds(500);
+constexpr auto kRepeatInterval =
+    std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 30));
+
 // The PC scan codes of the letter keys A to Z, by position on the keyboard.
 constexpr unsigned char kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
                                            49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
@@ -235,6 +241,86 @@ std::vector<KeyEvent> ResolveText(const KeyAction& press, std::string_view utf8)
     if (single && (cp == plain || cp == upper)) return {press.key};
   }
   return MapTextInput(utf8);
+}
+
+void KeyTranslator::KeyDown(int scancode, int keycode, int mod, bool system_repeat, Clock::time_point now,
+                            Output& out) {
+  if (system_repeat) {
+    accept_text_ = false;
+    return;
+  }
+  EndOfEvents(out);
+  const KeyAction action = MapKeyDown(scancode, keycode, mod);
+  switch (action.kind) {
+    case KeyAction::kNothing:
+      return;
+    case KeyAction::kKey:
+      accept_text_ = false;
+      out.keys.push_back(action.key);
+      // The break is handled once, as the PC's break routine did.
+      if (action.key.kind == KeyEvent::kBreak)
+        held_.reset();
+      else
+        held_ = Held{scancode, {action.key}, now + kRepeatDelay};
+      return;
+    case KeyAction::kAwaitText:
+      accept_text_ = true;
+      pending_ = action;
+      held_ = Held{scancode, {}, now + kRepeatDelay};
+      return;
+    case KeyAction::kScreenshot:
+      accept_text_ = false;
+      held_.reset();
+      out.screenshot = true;
+      return;
+    case KeyAction::kToggleFullscreen:
+      accept_text_ = false;
+      held_.reset();
+      out.toggle_fullscreen = true;
+      return;
+  }
+}
+
+void KeyTranslator::KeyUp(int scancode) {
+  if (held_ && held_->scancode == scancode) held_.reset();
+  accept_text_ = true;
+}
+
+void KeyTranslator::TextInput(std::string_view utf8, Output& out) {
+  if (!accept_text_) return;
+  std::vector<KeyEvent> keys = pending_ ? ResolveText(*pending_, utf8) : MapTextInput(utf8);
+  if (pending_ && held_ && held_->keys.empty()) held_->keys = keys;
+  pending_.reset();
+  out.keys.insert(out.keys.end(), keys.begin(), keys.end());
+}
+
+void KeyTranslator::FocusLost() {
+  held_.reset();
+  pending_.reset();
+  accept_text_ = true;
+}
+
+void KeyTranslator::EndOfEvents(Output& out) {
+  if (!pending_) return;
+  const KeyAction press = *pending_;
+  pending_.reset();
+  // Without its text a printable key typed nothing, unless the right Alt
+  // made it an Alt key.
+  if (!press.alt_if_plain) return;
+  if (held_ && held_->keys.empty()) held_->keys = {press.key};
+  out.keys.push_back(press.key);
+}
+
+void KeyTranslator::Repeat(Clock::time_point now, Output& out) {
+  if (!held_ || now < held_->next) return;
+  out.keys.insert(out.keys.end(), held_->keys.begin(), held_->keys.end());
+  held_->next += kRepeatInterval;
+  if (held_->next <= now) held_->next = now + kRepeatInterval;
+}
+
+std::optional<Clock::time_point> KeyTranslator::NextRepeat() const {
+  if (!held_ || held_->keys.empty()) return std::nullopt;
+  return held_->next;
 }
 
 }  // namespace platform

@@ -1,9 +1,11 @@
 // How the window's key presses become PC key texts: a pure mapping over plain numbers.
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/keyboard.h"
 
 namespace platform {
@@ -39,5 +41,44 @@ std::vector<KeyEvent> MapTextInput(std::string_view utf8);
 // The text input that followed a kAwaitText press: its characters, or the
 // Alt key itself when the right Alt turned out to be a plain Alt.
 std::vector<KeyEvent> ResolveText(const KeyAction& press, std::string_view utf8);
+
+// The window's key events in the order they come, turned into the keys of
+// the queue and the window's own requests, with the PC keyboard's repeat: the
+// last key pressed repeats from its press, after half a second and then 30
+// times a second, until it is let go. The system's own repeats are dropped.
+class KeyTranslator {
+ public:
+  struct Output {
+    std::vector<KeyEvent> keys;  // for the queue, in order
+    bool screenshot = false;
+    bool toggle_fullscreen = false;
+  };
+
+  void KeyDown(int scancode, int keycode, int mod, bool system_repeat, Clock::time_point now, Output& out);
+  void KeyUp(int scancode);
+  void TextInput(std::string_view utf8, Output& out);
+  // A key held while the window lost the focus never sends its key-up.
+  void FocusLost();
+  // After the events that were waiting: a printable key whose text input
+  // did not come with it is settled.
+  void EndOfEvents(Output& out);
+  // The repeats due at `now`; a game that did not look for a long while
+  // gets one, not a burst.
+  void Repeat(Clock::time_point now, Output& out);
+  // When the held key repeats next, if one repeats.
+  std::optional<Clock::time_point> NextRepeat() const;
+
+ private:
+  struct Held {
+    int scancode = 0;
+    std::vector<KeyEvent> keys;  // what each repeat gives
+    Clock::time_point next;
+  };
+  std::optional<Held> held_;
+  std::optional<KeyAction> pending_;  // a printable key waiting for its text
+  // Text input belongs to the key pressed just before it; after a key that
+  // means something else (Alt+X, Ctrl+1) or a system repeat, its text is dropped.
+  bool accept_text_ = true;
+};
 
 }  // namespace platform

@@ -227,4 +227,116 @@ TEST(TextInput, RightAltIsAltGrOnlyWhenItMakesAnotherCharacter) {
   EXPECT_EQ(platform::ResolveText(a, "A"), std::vector<KeyEvent>{KeyEvent::Char('A')});
 }
 
+// The window's events as they come for one key press after another.
+class Typing : public ::testing::Test {
+ protected:
+  using Clock = platform::Clock;
+  Clock::time_point t0{std::chrono::seconds(100)};
+
+  std::vector<KeyEvent> Down(int scancode, int keycode, int mod, const char* text = nullptr,
+                             Clock::duration at = {}, bool system_repeat = false) {
+    platform::KeyTranslator::Output out;
+    keys.KeyDown(scancode, keycode, mod, system_repeat, t0 + at, out);
+    if (text) keys.TextInput(text, out);
+    keys.EndOfEvents(out);
+    last = out;
+    return out.keys;
+  }
+  std::vector<KeyEvent> RepeatsUntil(Clock::duration until) {
+    std::vector<KeyEvent> all;
+    // The host looks every millisecond or so; so does this.
+    for (auto t = Clock::duration::zero(); t <= until; t += std::chrono::milliseconds(1)) {
+      platform::KeyTranslator::Output out;
+      keys.Repeat(t0 + t, out);
+      all.insert(all.end(), out.keys.begin(), out.keys.end());
+    }
+    return all;
+  }
+
+  platform::KeyTranslator keys;
+  platform::KeyTranslator::Output last;
+};
+
+using Keys = std::vector<KeyEvent>;
+
+TEST_F(Typing, APrintableKeyTypesItsTextAndRepeatsItAtThePcRate) {
+  EXPECT_EQ(Down(SDL_SCANCODE_A, SDLK_a, kShift, "A"), Keys{KeyEvent::Char('A')});
+  // The system's own repeats, text and all, are not the PC's.
+  EXPECT_EQ(Down(SDL_SCANCODE_A, SDLK_a, kShift, "A", std::chrono::milliseconds(250), true), Keys{});
+  const Keys repeats = RepeatsUntil(std::chrono::milliseconds(1499));
+  // The first repeat at 0.5 s, then 30 a second: 0.5 s + 29 more by 1.5 s.
+  EXPECT_EQ(repeats.size(), 30u);
+  for (const KeyEvent& k : repeats) EXPECT_EQ(k, KeyEvent::Char('A'));
+  keys.KeyUp(SDL_SCANCODE_A);
+  EXPECT_EQ(RepeatsUntil(std::chrono::seconds(3)), Keys{});
+  EXPECT_EQ(keys.NextRepeat(), std::nullopt);
+}
+
+TEST_F(Typing, UpHeldDownRepeatsAndOnlyTheLastKeyPressedRepeats) {
+  EXPECT_EQ(Down(SDL_SCANCODE_UP, SDLK_UP, kNone), Keys{KeyEvent::Ext(72)});
+  EXPECT_EQ(keys.NextRepeat(), t0 + std::chrono::milliseconds(500));
+  const Keys up = RepeatsUntil(std::chrono::milliseconds(540));
+  EXPECT_EQ(up, (Keys{KeyEvent::Ext(72), KeyEvent::Ext(72)}));
+  // Left pressed while Up is held: Left repeats from its own press, Up no more.
+  EXPECT_EQ(Down(SDL_SCANCODE_LEFT, SDLK_LEFT, kNone, nullptr, std::chrono::milliseconds(540)),
+            Keys{KeyEvent::Ext(75)});
+  keys.KeyUp(SDL_SCANCODE_UP);  // letting Up go does not stop Left
+  const Keys left = RepeatsUntil(std::chrono::milliseconds(1040));
+  EXPECT_EQ(left, Keys{KeyEvent::Ext(75)});
+}
+
+TEST_F(Typing, ABusyGameGetsOneRepeatNotABurst) {
+  Down(SDL_SCANCODE_RIGHT, SDLK_RIGHT, kNone);
+  platform::KeyTranslator::Output out;
+  keys.Repeat(t0 + std::chrono::seconds(3), out);
+  EXPECT_EQ(out.keys, Keys{KeyEvent::Ext(77)});
+  EXPECT_GT(*keys.NextRepeat(), t0 + std::chrono::seconds(3));
+}
+
+TEST_F(Typing, TextThatCameWithAnotherMeaningIsDropped) {
+  struct Case {
+    const char* name;
+    int scancode, keycode, mod;
+    const char* text;  // what the window system sends after the press
+    Keys expected;
+  };
+  const Case cases[] = {
+      {"Alt+X", SDL_SCANCODE_X, SDLK_x, kAlt, "x", {KeyEvent::Ext(45)}},
+      {"Ctrl+1", SDL_SCANCODE_1, SDLK_1, kCtrl, "1", {KeyEvent{KeyEvent::kNoText, {}}}},
+      {"right Alt as plain Alt", SDL_SCANCODE_Q, SDLK_q, KMOD_RALT, "q", {KeyEvent::Ext(16)}},
+      {"right Alt as AltGr", SDL_SCANCODE_Q, SDLK_q, KMOD_RALT, "@", {KeyEvent::Char('@')}},
+      {"right Alt without a text", SDL_SCANCODE_Q, SDLK_q, KMOD_RALT, nullptr, {KeyEvent::Ext(16)}},
+      {"a dead key: no text, no key", SDL_SCANCODE_APOSTROPHE, '\'', kNone, nullptr, {}},
+      {"Ctrl+Break", SDL_SCANCODE_PAUSE, SDLK_PAUSE, kCtrl, nullptr, {KeyEvent{KeyEvent::kBreak, {}}}},
+  };
+  for (const Case& c : cases) {
+    platform::KeyTranslator fresh;
+    keys = fresh;
+    EXPECT_EQ(Down(c.scancode, c.keycode, c.mod, c.text), c.expected) << c.name;
+    keys.KeyUp(c.scancode);
+  }
+  // Text of its own (an input method, no key press before it) is typed.
+  platform::KeyTranslator::Output out;
+  keys.TextInput("ok", out);
+  EXPECT_EQ(out.keys, (Keys{KeyEvent::Char('o'), KeyEvent::Char('k')}));
+}
+
+TEST_F(Typing, BreakDoesNotRepeatAndFocusLossStopsTheHeldKey) {
+  Down(SDL_SCANCODE_PAUSE, SDLK_PAUSE, kCtrl);
+  EXPECT_EQ(keys.NextRepeat(), std::nullopt);
+  Down(SDL_SCANCODE_DOWN, SDLK_DOWN, kNone);
+  keys.FocusLost();
+  EXPECT_EQ(RepeatsUntil(std::chrono::seconds(2)), Keys{});
+}
+
+TEST_F(Typing, TheWindowsOwnKeysAreRequestsNotKeys) {
+  EXPECT_EQ(Down(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, kNone), Keys{});
+  EXPECT_TRUE(last.screenshot);
+  EXPECT_FALSE(last.toggle_fullscreen);
+  EXPECT_EQ(Down(SDL_SCANCODE_RETURN, SDLK_RETURN, kAlt), Keys{});
+  EXPECT_TRUE(last.toggle_fullscreen);
+  EXPECT_FALSE(last.screenshot);
+  EXPECT_EQ(keys.NextRepeat(), std::nullopt);
+}
+
 }  // namespace
