@@ -1,0 +1,373 @@
+// The game's window through SDL2: the 16-colour picture in 4:3, the keyboard, the bell, the close button.
+//
+// How a picture reaches the monitor:
+//   visual page (colour numbers 0..15, the mode's own size)
+//   -> ToRgba: each number through its 6-bit colour register, widened to 8 bits
+//   -> a streaming texture of the mode's size (640x480, 640x350, 320x200, or
+//      640x400 for the text screen)
+//   -> nearest-neighbour up to the largest whole multiple of that size that
+//      fits the output rectangle (a render-target texture)
+//   -> linear scaling of that to the output rectangle: the largest 4:3
+//      rectangle of the window's drawable, centred, black bars around it.
+// Whole pixels stay sharp, and the last step only blends the one-pixel seams
+// between rows or columns that cannot be whole multiples: 350 or 200 lines
+// stretched to a 4:3 picture never are. At a whole multiple (640x480 in a
+// 1280x960 window) the picture is drawn with nearest-neighbour alone. The
+// drawable is measured in its own pixels, so high-DPI screens get the sharp
+// picture at their full resolution.
+//
+// The 640x350 picture stretched to 4:3 is why the game's circles use a
+// vertical scale of 187/256 there: they come out round on this monitor.
+#include "platform/sdl_host.h"
+
+#include <SDL.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/picture.h"
+#include "platform/sdl_keys.h"
+#include "platform/signals.h"
+
+namespace platform {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// The bell: a square wave like the PC speaker's, about 800 Hz for a quarter second.
+constexpr int kAudioRate = 48000;
+constexpr int kBellHz = 800;
+constexpr int kBellSamples = kAudioRate / 4;
+constexpr std::int16_t kBellLevel = 6000;
+
+// Waits longer than this go to the event wait; the rest is slept precisely,
+// because the event wait counts whole milliseconds and may oversleep a little.
+constexpr auto kFineSleep = milliseconds(2);
+// The event wait wakes at least this often to notice a stop signal.
+constexpr int kMaxWaitMs = 50;
+
+// Only one window at a time: SDL's video state is the process's.
+bool g_window_open = false;
+
+// Sleeps to `t` on the monotonic clock that std::chrono::steady_clock reads.
+void SleepUntil(Clock::time_point t) {
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+  if (ns <= 0) return;
+  timespec ts{};
+  ts.tv_sec = static_cast<time_t>(ns / 1000000000);
+  ts.tv_nsec = static_cast<long>(ns % 1000000000);
+  // A signal cuts the sleep short; the caller looks at the stop flag and the clock again.
+  clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+}
+
+class SdlHost final : public Host {
+ public:
+  SdlHost(const SdlHostOptions& options, SDL_Window* window, SDL_Renderer* renderer)
+      : options_(options), window_(window), renderer_(renderer) {
+    g_window_open = true;
+    fullscreen_ = options.fullscreen;
+    SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
+    SDL_StartTextInput();
+    if (options.sound) OpenAudio();
+    Redraw();
+  }
+
+  ~SdlHost() override {
+    if (audio_) SDL_CloseAudioDevice(audio_);
+    if (sharp_) SDL_DestroyTexture(sharp_);
+    if (picture_) SDL_DestroyTexture(picture_);
+    SDL_DestroyRenderer(renderer_);
+    SDL_DestroyWindow(window_);
+    SDL_Quit();
+    g_window_open = false;
+  }
+
+  void Present(const ScreenState& screen) override {
+    const ModeInfo& info = screen.Info();
+    ToRgba(screen, rgba_);
+    width_ = info.width;
+    height_ = info.height;
+    Upload();
+    if (!minimised_) Redraw();
+  }
+
+  void Pump(Keyboard& keyboard, Clock::time_point deadline, bool wake_on_key) override {
+    bool queued = wake_on_key && keyboard.Waiting() > 0;
+    for (;;) {
+      CheckStop();
+      SDL_Event e;
+      while (SDL_PollEvent(&e)) queued |= Handle(e, keyboard);
+      KeyTranslator::Output out;
+      keys_.EndOfEvents(out);
+      const auto now = Clock::now();
+      keys_.Repeat(now, out);
+      queued |= Deliver(out, keyboard);
+      if (redraw_ && !minimised_) Redraw();
+      if (wake_on_key && queued) return;
+      if (now >= deadline) return;
+
+      auto wake = deadline;
+      if (auto repeat = keys_.NextRepeat()) wake = std::min(wake, *repeat);
+      const auto left = wake - now;
+      if (left > kFineSleep) {
+        const auto ms = std::chrono::duration_cast<milliseconds>(left - milliseconds(1)).count();
+        if (SDL_WaitEventTimeout(&e, static_cast<int>(std::min<long long>(ms, kMaxWaitMs)))) {
+          queued |= Handle(e, keyboard);
+        }
+      } else if (left > Clock::duration::zero()) {
+        SleepUntil(wake);
+      }
+    }
+  }
+
+  void Beep() override {
+    if (!audio_) return;
+    // A new bell starts afresh rather than queueing behind the last one.
+    SDL_ClearQueuedAudio(audio_);
+    std::vector<std::int16_t> tone(kBellSamples);
+    for (int i = 0; i < kBellSamples; ++i) {
+      const bool high = (static_cast<long>(i) * 2 * kBellHz / kAudioRate) % 2 == 0;
+      tone[i] = high ? kBellLevel : static_cast<std::int16_t>(-kBellLevel);
+    }
+    SDL_QueueAudio(audio_, tone.data(), static_cast<Uint32>(tone.size() * sizeof(std::int16_t)));
+  }
+
+  Clock::time_point Now() override { return Clock::now(); }
+  bool Headless() const override { return false; }
+
+ private:
+  void CheckStop() { ThrowIfStopSignalled(); }
+
+  void OpenAudio() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no sound: the bell stays silent
+    SDL_AudioSpec want{};
+    want.freq = kAudioRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 1024;
+    SDL_AudioSpec have{};
+    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (audio_) SDL_PauseAudioDevice(audio_, 0);
+  }
+
+  // Returns true when a key went to the queue.
+  bool Handle(const SDL_Event& e, Keyboard& keyboard) {
+    KeyTranslator::Output out;
+    switch (e.type) {
+      case SDL_QUIT:
+        throw ProgramExit{0};
+      case SDL_WINDOWEVENT:
+        HandleWindow(e.window);
+        break;
+      case SDL_KEYDOWN:
+        keys_.KeyDown(e.key.keysym.scancode, e.key.keysym.sym, e.key.keysym.mod, e.key.repeat != 0, Clock::now(),
+                      out);
+        break;
+      case SDL_KEYUP:
+        keys_.KeyUp(e.key.keysym.scancode);
+        break;
+      case SDL_TEXTINPUT:
+        keys_.TextInput(e.text.text, out);
+        break;
+      case SDL_RENDER_DEVICE_RESET:
+        // Every texture is gone: make them again from the last picture.
+        if (picture_) SDL_DestroyTexture(picture_);
+        if (sharp_) SDL_DestroyTexture(sharp_);
+        picture_ = sharp_ = nullptr;
+        Upload();
+        redraw_ = true;
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+        redraw_ = true;
+        break;
+      default:
+        break;
+    }
+    return Deliver(out, keyboard);
+  }
+
+  bool Deliver(const KeyTranslator::Output& out, Keyboard& keyboard) {
+    if (out.screenshot) shot_requested = true;
+    if (out.toggle_fullscreen) ToggleFullscreen();
+    bool queued = false;
+    // A full queue refuses keys, as the PC's keyboard buffer did.
+    for (const KeyEvent& k : out.keys) queued |= keyboard.Push(k);
+    return queued;
+  }
+
+  void HandleWindow(const SDL_WindowEvent& w) {
+    switch (w.event) {
+      case SDL_WINDOWEVENT_CLOSE:
+        throw ProgramExit{0};
+      case SDL_WINDOWEVENT_MINIMIZED:
+      case SDL_WINDOWEVENT_HIDDEN:
+        minimised_ = true;
+        break;
+      case SDL_WINDOWEVENT_RESTORED:
+      case SDL_WINDOWEVENT_MAXIMIZED:
+      case SDL_WINDOWEVENT_SHOWN:
+        minimised_ = false;
+        redraw_ = true;
+        break;
+      case SDL_WINDOWEVENT_EXPOSED:
+      case SDL_WINDOWEVENT_RESIZED:
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+        redraw_ = true;
+        break;
+      case SDL_WINDOWEVENT_FOCUS_LOST:
+        keys_.FocusLost();
+        break;
+      default:
+        break;
+    }
+  }
+
+  void ToggleFullscreen() {
+    fullscreen_ = !fullscreen_;
+    if (SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+      fullscreen_ = !fullscreen_;
+    }
+    SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
+    redraw_ = true;
+  }
+
+  void Upload() {
+    if (rgba_.empty()) return;
+    if (!picture_ || texture_w_ != width_ || texture_h_ != height_) {
+      if (picture_) SDL_DestroyTexture(picture_);
+      picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
+      texture_w_ = width_;
+      texture_h_ = height_;
+      if (!picture_) return;
+      SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
+    }
+    SDL_UpdateTexture(picture_, nullptr, rgba_.data(), width_ * static_cast<int>(sizeof(std::uint32_t)));
+  }
+
+  // The sharp intermediate picture of `w` x `h`, a whole multiple of the mode's size.
+  SDL_Texture* SharpTarget(int w, int h) {
+    if (sharp_ && sharp_w_ == w && sharp_h_ == h) return sharp_;
+    if (sharp_) SDL_DestroyTexture(sharp_);
+    sharp_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    sharp_w_ = w;
+    sharp_h_ = h;
+    if (sharp_) SDL_SetTextureScaleMode(sharp_, SDL_ScaleModeLinear);
+    return sharp_;
+  }
+
+  void Redraw() {
+    redraw_ = false;
+    int out_w = 0, out_h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0 || out_w <= 0 || out_h <= 0) return;
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (picture_) {
+      // The largest 4:3 rectangle of the drawable, centred.
+      SDL_Rect dst{};
+      if (static_cast<long>(out_w) * 3 > static_cast<long>(out_h) * 4) {
+        dst.h = out_h;
+        dst.w = out_h * 4 / 3;
+      } else {
+        dst.w = out_w;
+        dst.h = out_w * 3 / 4;
+      }
+      dst.x = (out_w - dst.w) / 2;
+      dst.y = (out_h - dst.h) / 2;
+      const int kx = std::max(1, dst.w / width_);
+      const int ky = std::max(1, dst.h / height_);
+      SDL_Texture* sharp = nullptr;
+      if ((width_ * kx != dst.w || height_ * ky != dst.h) && SDL_RenderTargetSupported(renderer_)) {
+        sharp = SharpTarget(width_ * kx, height_ * ky);
+      }
+      if (sharp && SDL_SetRenderTarget(renderer_, sharp) == 0) {
+        SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_RenderCopy(renderer_, sharp, nullptr, &dst);
+      } else {
+        SDL_RenderCopy(renderer_, picture_, nullptr, &dst);
+      }
+    }
+    SDL_RenderPresent(renderer_);
+  }
+
+  SdlHostOptions options_;
+  SDL_Window* window_;
+  SDL_Renderer* renderer_;
+  SDL_Texture* picture_ = nullptr;
+  SDL_Texture* sharp_ = nullptr;
+  int texture_w_ = 0, texture_h_ = 0;
+  int sharp_w_ = 0, sharp_h_ = 0;
+  std::vector<std::uint32_t> rgba_;  // the last picture presented, for redraws
+  int width_ = 0, height_ = 0;
+  bool minimised_ = false;
+  bool redraw_ = false;
+  bool fullscreen_ = false;
+  SDL_AudioDeviceID audio_ = 0;
+
+  KeyTranslator keys_;
+};
+
+// Twice 640x480, or the largest whole multiple that fits the desktop, with
+// room for a title bar.
+int ChooseScale(int requested) {
+  if (requested > 0) return requested;
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 2;
+  return 640 * 2 <= usable.w && 480 * 2 + 48 <= usable.h ? 2 : 1;
+}
+
+}  // namespace
+
+std::unique_ptr<Host> MakeSdlHost(const SdlHostOptions& options, std::string* error) {
+  auto fail = [error](const std::string& why) -> std::unique_ptr<Host> {
+    if (error) *error = why;
+    return nullptr;
+  };
+  if (g_window_open) return fail("cannot open a window: one is open already");
+  // Our pacing decides when a picture goes up; waiting for the monitor's
+  // refresh inside a present would break the frame timing.
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // Ctrl+C and kill are the program's to handle (platform/signals.h); SDL's
+  // own handlers would turn them into a window close with exit code 0.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail(std::string("cannot open a window: ") + SDL_GetError());
+  // Without a display SDL falls back on drivers that show nothing; a game
+  // nobody can see or close is no window. They serve only when asked for.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if ((driver == "offscreen" || driver == "dummy") && !(asked && std::string(asked).find(driver) != std::string::npos)) {
+    SDL_Quit();
+    return fail("cannot open a window: no display to show it on");
+  }
+
+  const int scale = ChooseScale(options.scale);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_Window* window =
+      SDL_CreateWindow("Lander", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale, flags);
+  if (!window) {
+    std::string why = std::string("cannot open a window: ") + SDL_GetError();
+    SDL_Quit();
+    return fail(why);
+  }
+  SDL_SetWindowMinimumSize(window, 320, 240);
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer) {
+    std::string why = std::string("cannot draw in the window: ") + SDL_GetError();
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return fail(why);
+  }
+  return std::make_unique<SdlHost>(options, window, renderer);
+}
+
+}  // namespace platform
