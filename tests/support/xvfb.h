@@ -1,0 +1,125 @@
+// Test support for window tests: a private Xvfb server, X helpers loaded at run time, child processes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// True when `program` is found on the PATH.
+bool ProgramInstalled(const std::string& program);
+
+// An X server of our own, 1280x1024 at 24 bits, reachable only through its
+// local socket. It goes away with the object, or with the test process.
+class Xvfb {
+ public:
+  // Starts `Xvfb :N` on the first free display N from 90 up and waits until
+  // it takes connections. nullptr with `why` when it cannot.
+  static std::unique_ptr<Xvfb> Start(std::string* why);
+  ~Xvfb();
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+
+  // ":90" and the like, for DISPLAY.
+  const std::string& display() const { return display_; }
+
+ private:
+  Xvfb(pid_t pid, std::string display) : pid_(pid), display_(std::move(display)) {}
+  pid_t pid_;
+  std::string display_;
+};
+
+// A picture read back from the X server: 0x00RRGGBB words, row by row.
+struct Capture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+  std::uint32_t At(int x, int y) const { return pixels[std::size_t(y) * width + x]; }
+};
+
+struct XlibApi;
+
+// A connection to an X display through libX11 loaded at run time, so that
+// no test links with X. Every call fails softly (false) when X is missing.
+class XClient {
+ public:
+  explicit XClient(const std::string& display);
+  ~XClient();
+  XClient(const XClient&) = delete;
+  XClient& operator=(const XClient&) = delete;
+
+  bool ok() const { return display_ != nullptr; }
+  // What the window shows now (its inside, without any frame).
+  bool CaptureWindow(unsigned long window, Capture& out);
+  // The request a window manager sends when the close button is clicked.
+  bool RequestClose(unsigned long window);
+  // Waits until the server has handled everything asked of it.
+  void Sync();
+
+ private:
+  std::unique_ptr<XlibApi> api_;
+  void* display_ = nullptr;
+};
+
+// The X window and Xlib connection of the process's SDL window, when SDL
+// shows it on X11.
+bool FindSdlX11Window(unsigned long& window, void*& display);
+
+// Makes the X requests already sent on `display` (an Xlib Display*, such as
+// SDL's own connection) take effect before returning.
+void SyncDisplay(void* display);
+
+// A forked child running `body` (its return value is the exit status), with
+// a line-based conversation: the child reads the parent's lines from
+// `Link::in` and answers on `Link::out`.
+class ChildProcess {
+ public:
+  struct Link {
+    int in;
+    int out;
+    // One line from the parent, without its end; false when the parent is gone.
+    bool ReadLine(std::string& line, int timeout_ms = -1) const;
+    void WriteLine(const std::string& line) const;
+  };
+  template <typename Body>
+  explicit ChildProcess(Body body) {
+    Start([&body](const Link& link) { return body(link); });
+  }
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  bool running() const { return pid_ > 0; }
+  void Send(const std::string& line);
+  // The child's next line; false when it ended or said nothing in time.
+  bool Receive(std::string& line, int timeout_ms = 10000);
+  // Its exit status (-1: killed after the timeout, or ended by a signal).
+  int Wait(int timeout_ms = 10000);
+
+ private:
+  template <typename F>
+  void Start(F run);
+  void StartWith(int (*trampoline)(void*, const Link&), void* body);
+  pid_t pid_ = -1;
+  int to_child_ = -1;
+  int from_child_ = -1;
+};
+
+template <typename F>
+void ChildProcess::Start(F run) {
+  StartWith([](void* f, const Link& link) { return (*static_cast<F*>(f))(link); }, &run);
+}
+
+// Runs a program (found on the PATH) with DISPLAY set, standard input from
+// /dev/null, and returns its exit status (-1 when it could not run).
+int RunProgram(const std::vector<std::string>& argv, const std::string& display, std::string* output = nullptr);
+
+// Waits at most `timeout_ms` for the child `pid` to end; its exit status, or
+// -1 when it is still running (it is then killed) or ended by a signal.
+int WaitChild(pid_t pid, int timeout_ms);
+
+}  // namespace testing_support

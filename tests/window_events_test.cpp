@@ -1,0 +1,240 @@
+// Window host tests without a display: events fed to SDL directly, the bell's samples, failures and stops.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "platform/errors.h"
+#include "platform/sdl_host.h"
+#include "platform/signals.h"
+#include "support/xvfb.h"
+
+namespace {
+
+using platform::KeyEvent;
+using testing_support::ChildProcess;
+
+// Runs `body` in a child with SDL's window-less video driver and the given
+// audio driver; the child's lines are its findings, collected until it ends.
+struct ChildResult {
+  int status = -1;
+  std::vector<std::string> lines;
+};
+template <typename Body>
+ChildResult InChild(const char* audio_driver, Body body) {
+  ChildProcess child([&](const ChildProcess::Link& link) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", audio_driver, 1);
+    try {
+      return body(link);
+    } catch (const platform::ProgramExit& end) {
+      link.WriteLine("exit " + std::to_string(end.status));
+      return 0;
+    }
+  });
+  ChildResult r;
+  std::string line;
+  while (child.Receive(line, 20000)) r.lines.push_back(line);
+  r.status = child.Wait(20000);
+  return r;
+}
+
+std::unique_ptr<platform::Host> Open(const ChildProcess::Link& link, bool sound = false) {
+  platform::SdlHostOptions options;
+  options.sound = sound;
+  std::string error;
+  auto host = platform::MakeSdlHost(options, &error);
+  if (!host) link.WriteLine("no host: " + error);
+  return host;
+}
+
+void PushKey(Uint32 type, SDL_Scancode scancode, SDL_Keycode keycode, Uint16 mod) {
+  SDL_Event e{};
+  e.type = type;
+  e.key.type = type;
+  e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.scancode = scancode;
+  e.key.keysym.sym = keycode;
+  e.key.keysym.mod = mod;
+  SDL_PushEvent(&e);
+}
+
+void PushText(const char* text) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
+  SDL_PushEvent(&e);
+}
+
+std::string Encode(const KeyEvent& k) {
+  if (k.kind == KeyEvent::kNoText) return "n";
+  if (k.kind == KeyEvent::kBreak) return "b";
+  std::string s = "t";
+  for (unsigned char c : k.text) s += (s.size() > 1 ? "," : "") + std::to_string(c);
+  return s;
+}
+
+TEST(WindowEvents, KeyEventsReachTheQueueAndAWaitForAKeyEndsAtOnce) {
+  const ChildResult r = InChild("dummy", [](const ChildProcess::Link& link) {
+    auto host = Open(link);
+    if (!host) return 1;
+    platform::Keyboard keyboard;
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_UP, SDLK_UP, KMOD_NONE);
+    PushKey(SDL_KEYUP, SDL_SCANCODE_UP, SDLK_UP, KMOD_NONE);
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_Y, SDLK_y, KMOD_LSHIFT);
+    PushText("Y");
+    PushKey(SDL_KEYUP, SDL_SCANCODE_Y, SDLK_y, KMOD_LSHIFT);
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_X, SDLK_x, KMOD_LALT);
+    PushText("x");  // the text some systems send with Alt is not a key of its own
+    PushKey(SDL_KEYUP, SDL_SCANCODE_X, SDLK_x, KMOD_LALT);
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, KMOD_NONE);
+    // A wait for a key that is already on its way returns with it, long
+    // before its deadline.
+    const auto start = host->Now();
+    host->Pump(keyboard, start + std::chrono::seconds(30), true);
+    link.WriteLine(host->Now() - start < std::chrono::seconds(10) ? "woke" : "slept");
+    host->Pump(keyboard, host->Now(), false);
+    std::string keys = "keys";
+    while (auto k = keyboard.Take()) keys += " " + Encode(*k);
+    link.WriteLine(keys);
+    link.WriteLine(host->shot_requested ? "shot" : "no shot");
+    return 0;
+  });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.lines, (std::vector<std::string>{"woke", "keys t0,72 t89 t0,45", "shot"}));
+}
+
+TEST(WindowEvents, QuitAndStopSignalsEndTheProgramFromInsideAWait) {
+  struct Case {
+    const char* name;
+    int signal;  // 0: the window is closed instead
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"window closed", 0, "exit 0"},
+      {"Ctrl+C in the terminal", SIGINT, "exit 130"},
+      {"kill", SIGTERM, "exit 143"},
+  };
+  for (const Case& c : cases) {
+    const ChildResult r = InChild("dummy", [&c](const ChildProcess::Link& link) {
+      auto host = Open(link);
+      if (!host) return 1;
+      platform::Keyboard keyboard;
+      if (c.signal) {
+        platform::InstallStopSignalHandlers();
+        std::raise(c.signal);
+      } else {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+      }
+      host->Pump(keyboard, host->Now() + std::chrono::seconds(30), false);
+      link.WriteLine("wait ended without an exit");
+      return 1;
+    });
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(r.lines, std::vector<std::string>{c.expected}) << c.name;
+  }
+}
+
+TEST(WindowEvents, TheBellIsAnEightHundredHertzSquareWaveOfAQuarterSecond) {
+  const std::string file = ::testing::TempDir() + "lander-bell-" + std::to_string(getpid()) + ".raw";
+  std::remove(file.c_str());
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  // The disk device writes a buffer every millisecond instead of in real time.
+  setenv("SDL_DISKAUDIODELAY", "1", 1);
+  const ChildResult r = InChild("disk", [&file](const ChildProcess::Link& link) {
+    auto host = Open(link, true);
+    if (!host) return 1;
+    platform::Keyboard keyboard;
+    host->Beep();
+    // Until the device has written the tone and a second of silence after it.
+    const auto give_up = host->Now() + std::chrono::seconds(20);
+    std::error_code ec;
+    while (std::filesystem::file_size(file, ec) < 48000 * 2 * 2 && host->Now() < give_up)
+      host->Pump(keyboard, host->Now() + std::chrono::milliseconds(2), false);
+    link.WriteLine("written");
+    return 0;
+  });
+  unsetenv("SDL_DISKAUDIOFILE");
+  unsetenv("SDL_DISKAUDIODELAY");
+  ASSERT_EQ(r.status, 0);
+  ASSERT_EQ(r.lines, std::vector<std::string>{"written"});
+
+  // Mono 16-bit samples at 48 kHz, as the host asks for them.
+  std::ifstream in(file, std::ios::binary);
+  std::vector<std::int16_t> samples;
+  char two[2];
+  while (in.read(two, 2)) samples.push_back(std::int16_t(std::uint8_t(two[0]) | std::uint8_t(two[1]) << 8));
+  std::remove(file.c_str());
+  std::size_t first = 0;
+  while (first < samples.size() && samples[first] == 0) ++first;
+  ASSERT_LT(first, samples.size()) << "the bell made no sound";
+  std::size_t last = samples.size() - 1;
+  while (samples[last] == 0) --last;
+  const double seconds = double(last - first + 1) / 48000;
+  EXPECT_NEAR(seconds, 0.25, 0.01);
+  int flips = 0;
+  for (std::size_t i = first + 1; i <= last; ++i) {
+    EXPECT_EQ(std::abs(samples[i]), std::abs(samples[first])) << "a square wave has two levels; sample " << i;
+    if ((samples[i] > 0) != (samples[i - 1] > 0)) ++flips;
+  }
+  EXPECT_NEAR((flips + 1) / 2.0 / seconds, 800, 10);
+}
+
+TEST(WindowEvents, WithoutSoundTheBellIsSilentAndHarmless) {
+  const ChildResult r = InChild("no-such-audio-driver", [](const ChildProcess::Link& link) {
+    auto host = Open(link, true);
+    if (!host) return 1;
+    host->Beep();
+    host->Beep();
+    link.WriteLine("rang");
+    return 0;
+  });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.lines, std::vector<std::string>{"rang"});
+}
+
+TEST(WindowEvents, AWindowThatCannotOpenSaysWhy) {
+  const ChildResult r = InChild("dummy", [](const ChildProcess::Link& link) {
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("DISPLAY", ":7999", 1);  // no X server there
+    auto host = Open(link);
+    link.WriteLine(host ? "opened" : "closed");
+    return 0;
+  });
+  EXPECT_EQ(r.status, 0);
+  ASSERT_EQ(r.lines.size(), 2u);
+  EXPECT_EQ(r.lines[0].rfind("no host: cannot open a window: ", 0), 0u) << r.lines[0];
+  EXPECT_EQ(r.lines[1], "closed");
+
+  // With no display at all SDL would fall back on a driver that shows
+  // nothing: that is no window either. (A machine with a graphics console
+  // could open one there, so it is left out.)
+  if (!std::filesystem::exists("/dev/dri")) {
+    const ChildResult none = InChild("dummy", [](const ChildProcess::Link& link) {
+      unsetenv("SDL_VIDEODRIVER");
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+      auto host = Open(link);
+      link.WriteLine(host ? "opened" : "closed");
+      return 0;
+    });
+    EXPECT_EQ(none.lines, (std::vector<std::string>{"no host: cannot open a window: no display to show it on", "closed"}));
+  }
+
+  const ChildResult twice = InChild("dummy", [](const ChildProcess::Link& link) {
+    auto first = Open(link);
+    auto second = Open(link);
+    link.WriteLine(first && !second ? "one window" : "not one window");
+    return 0;
+  });
+  EXPECT_EQ(twice.lines, (std::vector<std::string>{"no host: cannot open a window: one is open already", "one window"}));
+}
+
+}  // namespace
