@@ -360,8 +360,13 @@ void Emit(std::ostream& out, const Table& t) {
   out << "// " << t.rows << " rows:";
   for (const auto& [name, n] : counts) out << " " << name << " " << n << ";";
   out << "\n";
-  if (!derived.empty())
-    out << "//   derived from 8x16 (shift " << t.derive_shift << "):" << derived << "\n";
+  if (!derived.empty()) {
+    const int from = t.rows == 8 ? -t.derive_shift : 1 - t.derive_shift;
+    out << "//   derived from the 8x16 glyphs";
+    if (t.rows == 14) out << " (their rows " << from << " to " << from + 13 << ")";
+    if (t.rows == 8) out << " (their rows merged in pairs starting at row " << from << ")";
+    out << ":" << derived << "\n";
+  }
   out << "extern const std::uint8_t kGlyphs" << t.rows << "[256][" << t.rows << "] = {\n";
   for (int code = 0; code < 256; ++code) {
     out << "  {";
