@@ -1,0 +1,266 @@
+// Tests of the program as a whole from its command line: options, exit statuses, key sources and signals.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = -1;  // exit status, or 128 + signal when killed
+  std::string out;
+  std::string err;
+};
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void Spit(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/lander-cli-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    data_ = fs::path(LANDER_SOURCE_DIR) / "data";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Starts the game with `args`, standard input from `input`, in `cwd`.
+  pid_t Start(const std::vector<std::string>& args, const std::string& input, const fs::path& cwd,
+              std::vector<std::string> env = {}) {
+    std::vector<std::string> argv_s = {LANDER_BINARY};
+    argv_s.insert(argv_s.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_s) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    if (env.empty()) {
+      for (char** e = environ; *e; ++e) envp.push_back(*e);
+    } else {
+      for (auto& e : env) envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, (dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, (dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, LANDER_BINARY, &fa, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    EXPECT_EQ(rc, 0);
+    return pid;
+  }
+
+  Result Wait(pid_t pid) {
+    Result r;
+    int st = 0;
+    EXPECT_EQ(waitpid(pid, &st, 0), pid);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    r.out = Slurp(dir_ / "stdout");
+    r.err = Slurp(dir_ / "stderr");
+    return r;
+  }
+
+  Result Run(const std::vector<std::string>& args, const std::string& input = "/dev/null", fs::path cwd = {}) {
+    return Wait(Start(args, input, cwd.empty() ? data_ : cwd));
+  }
+
+  // A file in the test's folder.
+  std::string File(const std::string& name, const std::string& text) {
+    Spit(dir_ / name, text);
+    return (dir_ / name).string();
+  }
+
+  fs::path dir_;
+  fs::path data_;
+};
+
+// Title key, "y", story key, a short flight that ends with Esc, then "n".
+const std::string kSession =
+    "lander-replay 1\n"
+    "0 key \" \"\n"
+    "0 type \"y\"\n"
+    "0 key Enter\n"
+    "0 key \" \"\n"
+    "10 key Up\n"
+    "20 key Left\n"
+    "20 key Esc\n"
+    "0 type \"n\"\n"
+    "0 key Enter\n";
+
+TEST_F(CliTest, HelpAndVersion) {
+  Result help = Run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: lander", 0), 0u);
+  for (const char* option : {"--fps N", "--record FILE", "--replay FILE", "--headless", "--timedemo", "--trace FILE"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(Run({"-h"}).out, help.out);
+
+  Result version = Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "lander 1.0.0\n");
+}
+
+TEST_F(CliTest, WrongUseGivesAShortMessageAndStatus2) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"extra"}, "unexpected argument 'extra'"},
+      {{"--fps", "5"}, "--fps needs a whole number from 10 to 240, not '5'"},
+      {{"--fps=241"}, "--fps needs a whole number from 10 to 240, not '241'"},
+      {{"--fps", "6O"}, "--fps needs a whole number from 10 to 240, not '6O'"},
+      {{"--fps"}, "option --fps needs a value"},
+      {{"--replay="}, "option --replay needs a value"},
+      {{"--help=yes"}, "option --help takes no value"},
+      {{"--timedemo", "--headless"}, "--timedemo needs --headless and --replay"},
+      {{"--timedemo", "--replay", "x.rep"}, "--timedemo needs --headless and --replay"},
+      {{"--headless"}, "--headless needs --replay FILE or redirected standard input"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    Result r = Run(c.args);  // standard input /dev/null: the keyboard
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("lander: " + c.message, 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("usage: lander"), std::string::npos);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST_F(CliTest, BadReplaysAreRefusedBeforeAnythingRuns) {
+  std::string bad = File("bad.rep", "lander-replay 1\n0 key Up\n3 jump\n");
+  Result r = Run({"--headless", "--replay", bad});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, bad + ":3: unknown event \"jump\" (expected key, type, shot or end)\n");
+  EXPECT_EQ(r.out, "");
+
+  Result missing = Run({"--headless", "--replay", (dir_ / "none.rep").string()});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err, (dir_ / "none.rep").string() + ": cannot be read: No such file or directory\n");
+
+  Result folder = Run({"--headless", "--replay", dir_.string()});
+  EXPECT_EQ(folder.status, 2);
+  EXPECT_NE(folder.err.find("cannot be read: Is a directory"), std::string::npos) << folder.err;
+
+  Result unwritable = Run({"--headless", "--replay", File("ok.rep", kSession), "--record", "/nonexistent/r.rep"});
+  EXPECT_EQ(unwritable.status, 2);
+  EXPECT_EQ(unwritable.err, "lander: /nonexistent/r.rep cannot be written: No such file or directory\n");
+}
+
+TEST_F(CliTest, AHeadlessReplayPlaysToTheFarewellAndTheTimedemoReports) {
+  std::string session = File("s.rep", kSession);
+  Result r = Run({"--headless", "--replay", session});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Thank you"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "");
+
+  std::string trace = (dir_ / "trace.jsonl").string();
+  Result demo = Run({"--headless", "--replay", session, "--timedemo", "--trace", trace});
+  EXPECT_EQ(demo.status, 0);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(demo.out, m,
+                                std::regex(R"((\d+) flight frames in \d+\.\d{3} seconds: \d+\.\d frames per second\n$)")))
+      << demo.out;
+  std::string lines = Slurp(trace);
+  EXPECT_EQ(std::to_string(std::count(lines.begin(), lines.end(), '\n')), m[1].str())
+      << "every flight frame is in the trace";
+}
+
+TEST_F(CliTest, ARecordOfAReplayIsTheSameSession) {
+  std::string session = File("s.rep", kSession);
+  std::string record = (dir_ / "again.rep").string();
+  std::string trace1 = (dir_ / "t1").string(), trace2 = (dir_ / "t2").string();
+  ASSERT_EQ(Run({"--headless", "--replay", session, "--record", record, "--trace", trace1}).status, 0);
+  std::string recorded = Slurp(record);
+  EXPECT_EQ(recorded.rfind("lander-replay 1\n", 0), 0u);
+  EXPECT_NE(recorded.find("10 key Up\n20 key Left\n20 key Esc\n"), std::string::npos) << recorded;
+  ASSERT_EQ(Run({"--headless", "--replay", record, "--trace", trace2}).status, 0);
+  EXPECT_EQ(Slurp(trace2), Slurp(trace1));
+  EXPECT_FALSE(Slurp(trace1).empty());
+}
+
+TEST_F(CliTest, KeysAndLinesFromRedirectedStandardInput) {
+  Result r = Run({"--headless"}, File("in.txt", " y, n\nN\n"));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Thank you"), std::string::npos) << r.out;
+
+  // The window is not needed either when standard input is a file.
+  Result cut = Run({"--headless"}, File("short.txt", " "));
+  EXPECT_EQ(cut.status, 0);
+  EXPECT_EQ(cut.out, "\nInput past end of file in module LANDER   at address 1000:03E0\n");
+
+  Result record = Run({"--record", (dir_ / "r.rep").string()}, File("in2.txt", " n\n"));
+  EXPECT_EQ(record.status, 2);
+  EXPECT_NE(record.err.find("--record writes the keys of the keyboard"), std::string::npos);
+}
+
+TEST_F(CliTest, AMissingTitleFileIsTheErrorStopWithExitStatus0) {
+  Result r = Run({"--headless"}, File("in.txt", "x"), dir_);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "\nFile not found in module LANDER   at address 1000:0350\n");
+  fs::create_directory(dir_ / "LOGO.DIZ");
+  Result folder = Run({"--headless"}, File("in.txt", "x"), dir_);
+  EXPECT_EQ(folder.status, 0);
+  EXPECT_EQ(folder.out, "\nLOGO.DIZ is a directory in module LANDER   at address 1000:04B0\n");
+}
+
+TEST_F(CliTest, SigtermEndsWith143AndLeavesACompleteRecord) {
+  // A replay that asks for a very long time, and a record into a FIFO: the
+  // record's first line is written after the handlers are in, so once it is
+  // read the signal is the game's to handle.
+  std::string endless = File("endless.rep", "lander-replay 1\n1000000000000 key Up\n");
+  fs::path fifo = dir_ / "record.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  pid_t pid = Start({"--headless", "--replay", endless, "--record", fifo.string()}, "/dev/null", data_);
+  std::FILE* rec = std::fopen(fifo.c_str(), "rb");
+  ASSERT_NE(rec, nullptr);
+  char line[64] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, rec), nullptr);
+  EXPECT_STREQ(line, "lander-replay 1\n");
+  kill(pid, SIGTERM);
+  std::string rest;
+  while (std::fgets(line, sizeof line, rec)) rest += line;
+  std::fclose(rec);
+  Result r = Wait(pid);
+  EXPECT_EQ(r.status, 143);
+  EXPECT_TRUE(std::regex_match(rest, std::regex(R"(\d+ end\n)"))) << rest;
+}
+
+TEST_F(CliTest, WithoutADisplayTheWindowFailsClearly) {
+  Result r = Wait(Start({}, "/dev/null", data_, {"PATH=/usr/bin:/bin", "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("lander: the window cannot be opened: ", 0), 0u) << r.err;
+}
+
+}  // namespace
