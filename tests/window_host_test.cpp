@@ -11,6 +11,7 @@
 #include "platform/picture.h"
 #include "platform/screen.h"
 #include "platform/sdl_host.h"
+#include "platform/text.h"
 #include "support/xvfb.h"
 
 namespace {
@@ -38,16 +39,17 @@ std::unique_ptr<ScreenState> Scene(int index) {
   auto s = std::make_unique<ScreenState>();
   const platform::ScreenMode mode = kScenes[index].mode;
   if (mode == platform::ModeText80x25) {
-    // The text screen is not drawn on by the game's shapes: its cells are
-    // pixels like any page, so set them directly.
-    s->mode = mode;
-    const platform::ModeInfo& info = s->Info();
-    for (int y = 0; y < info.height; ++y)
-      for (int x = 0; x < info.width; ++x)
-        s->pages[0][std::size_t(y) * info.width + x] =
-            std::uint8_t(((x / 8 + y / 16) % 2) ? 7 : ((x + y) % 3 == 0 ? 15 : (x / 40) % 16));
-    s->registers[7] = {50, 10, 10};
-    ++s->changes;
+    // The text screen shows characters only: rows of them, with their
+    // one-pixel strokes, in light grey made reddish through its register.
+    platform::SetScreenMode(*s, platform::Mode640x480);
+    platform::SetScreenMode(*s, mode);
+    for (int row = 1; row <= 24; ++row) {
+      std::string line;
+      for (int col = 0; col < 79; ++col) line += char(33 + (row * 7 + col) % 94);
+      platform::Locate(*s, row, 1);
+      platform::PrintText(*s, line, [] {});
+    }
+    platform::WriteColorRegister(*s, 7, 50, 10, 10);
     return s;
   }
   if (mode == platform::Mode640x350)
