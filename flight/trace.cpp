@@ -1,6 +1,7 @@
 // The flight trace: each frame's key, counts, positions, speeds and outcome as a JSON line.
 #include "flight/trace.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -8,22 +9,29 @@ namespace flight {
 
 namespace {
 
-// Nine significant digits give back the exact single-precision value.
+// Nine significant digits give back the exact single-precision value; the
+// text is that of printf's %.9g.
 void AppendFloat(std::string& out, const char* name, float v) {
-  char buf[64];
-  if (std::isfinite(v)) {
-    std::snprintf(buf, sizeof buf, ",\"%s\":%.9g", name, static_cast<double>(v));
-  } else {
+  out += ",\"";
+  out += name;
+  out += "\":";
+  if (!std::isfinite(v)) {
     // JSON has no infinities; the game never makes one, but a trace must stay readable.
-    std::snprintf(buf, sizeof buf, ",\"%s\":null", name);
+    out += "null";
+    return;
   }
-  out += buf;
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::general, 9);
+  out.append(buf, r.ptr);
 }
 
 void AppendInt(std::string& out, const char* name, long long v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, ",\"%s\":%lld", name, v);
-  out += buf;
+  out += ",\"";
+  out += name;
+  out += "\":";
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
 }
 
 }  // namespace
@@ -58,9 +66,9 @@ void TraceWriter::OnFrame(const game::GameState& g, const char* outcome) {
   ++frames_;
   if (!out_) return;
   line_.clear();
-  char head[64];
-  std::snprintf(head, sizeof head, "{\"frame\":%llu", static_cast<unsigned long long>(frames_));
-  line_ += head;
+  line_ += "{\"frame\":";
+  char buf[24];
+  line_.append(buf, std::to_chars(buf, buf + sizeof buf, frames_).ptr);
   AppendInt(line_, "descent", static_cast<long long>(descents_));
   line_ += ",\"key\":\"";
   line_ += JsonEscape(g.last_key);

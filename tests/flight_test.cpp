@@ -107,6 +107,7 @@ TEST(ThrustAndGravity, CountDownRegimes) {
       {2, 4.0f, 4.1f, 1},               // and 2
       {1, 0.5f, 0.6f, -1},              // exactly 0: gravity with the cap, timer held at -1
       {1, 1.7000003f, 2.0f, -1},        // the cap
+      {-1, std::nextafterf(1.7f, 0.0f), 2.0f, -1},  // lands on 1.8 exactly: capped
       {0, 2.0f, 2.0f, -1},              // resting regime
       {-1, 1.6f, 1.7f, -1},
   };
@@ -315,6 +316,47 @@ TEST_F(FlightTest, CreditSwingsBetweenColumns40And50) {
   }
   EXPECT_EQ(lo, 40);
   EXPECT_EQ(hi, 50);
+}
+
+TEST_F(FlightTest, CreditColumnRoundsHalvesToEven) {
+  struct Row {
+    float offset_before;
+    float offset;
+    int column;
+  };
+  const Row rows[] = {{0.4f, 0.5f, 40}, {1.4f, 1.5f, 42}, {2.4f, 2.5f, 42}, {3.5f, 3.6f, 44}};
+  for (const Row& r : rows) {
+    g.credit_col = r.offset_before;
+    g.credit_dir = 1;
+    m().ClearScreen();
+    flight::MoveAndPrintCredit(g, m());
+    EXPECT_EQ(g.credit_col, r.offset);
+    EXPECT_EQ(CreditColumn(m().screen), r.column) << r.offset;
+  }
+}
+
+TEST_F(FlightTest, StarsFallWhereTheirRandomValuesPutThem) {
+  for (int frame = 0; frame < 50; ++frame) {
+    platform::RandomSequence copy = m().random;
+    m().ClearScreen();
+    flight::DrawStars(g, m());
+    const std::uint8_t* page = m().screen.pages[1].data();
+    int drawn = 0;
+    for (int i = 0; i < 6; ++i) {
+      // x takes its random value first; each coordinate is one single-precision value.
+      const double rx = copy.Next();
+      const double ry = copy.Next();
+      const int x = platform::RoundToInt(static_cast<float>(rx * 627 + i));
+      const int y = platform::RoundToInt(static_cast<float>(ry * 427 + 50));
+      if (y < 350) {
+        ASSERT_EQ(page[y * 640 + x], 15) << "frame " << frame << " star " << i;
+        ++drawn;
+      }
+    }
+    int white = 0;
+    for (int p = 0; p < 640 * 350; ++p) white += page[p] == 15;
+    ASSERT_LE(white, drawn) << "frame " << frame;
+  }
 }
 
 // The touchdown rule on the values a frame leaves, each compared exactly.

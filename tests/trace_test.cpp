@@ -91,6 +91,25 @@ TEST_F(TraceTest, TheFirstFrameOfARunHasTheseExactValues) {
   EXPECT_EQ(trace.writer.frames(), 1u);
 }
 
+TEST(TraceNumbers, FloatsAreWrittenAsPrintfsNineDigitGeneralForm) {
+  const float values[] = {30.1f,   0.1f,         -1.0f,   0.0f,         -0.0f,  610.4054f, -0.6999946f,
+                          1e-8f,   2.5e-5f,      1e20f,   123456789.0f, 1e-40f, 301.2999878f, 10.0000019f,
+                          65536.0f, 0.000123456f, -4.8e9f, 1.0f / 3.0f};
+  MemoryTrace trace;
+  for (float v : values) {
+    GameState g;
+    g.lander_y = v;
+    g.pad_x = -v;
+    trace.writer.OnFrame(g, "fly");
+    char want[64];
+    std::snprintf(want, sizeof want, "%.9g", static_cast<double>(v));
+    const std::string line = trace.Lines().back();
+    EXPECT_EQ(Field(line, "lander_y"), want);
+    std::snprintf(want, sizeof want, "%.9g", static_cast<double>(-v));
+    EXPECT_EQ(Field(line, "pad_x"), want);
+  }
+}
+
 TEST(TraceKeys, EscapedAsJsonStringsByteByByte) {
   struct Row {
     std::string key, json;
