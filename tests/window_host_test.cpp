@@ -274,6 +274,7 @@ TEST_F(WindowTest, EachModeFillsTheWindowIn4By3ThroughTheRegisters) {
 }
 
 TEST_F(WindowTest, OtherWindowShapesAreLetterboxedAndRedrawnWithoutANewPicture) {
+  if (!testing_support::ProgramInstalled("xdotool")) GTEST_SKIP() << "xdotool is not installed";
   Show(1);
   // A wide window: the picture is the centred 800x600, black bars at the sides.
   ASSERT_EQ(Xdotool({"windowsize", "--sync", std::to_string(window_), "1280", "600"}), 0);
