@@ -9,8 +9,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -188,12 +188,20 @@ TEST_F(CliTest, AHeadlessReplayPlaysToTheFarewellAndTheTimedemoReports) {
   std::string trace = (dir_ / "trace.jsonl").string();
   Result demo = Run({"--headless", "--replay", session, "--timedemo", "--trace", trace});
   EXPECT_EQ(demo.status, 0);
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(demo.out, m,
-                                std::regex(R"((\d+) flight frames in \d+\.\d{3} seconds: \d+\.\d frames per second\n$)")))
+  // The last line: "N flight frames in S.SSS seconds: F.F frames per second".
+  unsigned long long frames = 0;
+  double secs = -1, rate = -1;
+  char tail[64] = {};
+  std::string last = demo.out.substr(demo.out.rfind('\n', demo.out.size() - 2) + 1);
+  ASSERT_EQ(std::sscanf(last.c_str(), "%llu flight frames in %lf seconds: %lf frames per %63[a-z\n]", &frames, &secs,
+                        &rate, tail),
+            4)
       << demo.out;
+  EXPECT_STREQ(tail, "second\n");
+  EXPECT_GT(frames, 30u);
+  EXPECT_GE(secs, 0.0);
   std::string lines = Slurp(trace);
-  EXPECT_EQ(std::to_string(std::count(lines.begin(), lines.end(), '\n')), m[1].str())
+  EXPECT_EQ(static_cast<unsigned long long>(std::count(lines.begin(), lines.end(), '\n')), frames)
       << "every flight frame is in the trace";
 }
 
@@ -254,7 +262,10 @@ TEST_F(CliTest, SigtermEndsWith143AndLeavesACompleteRecord) {
   std::fclose(rec);
   Result r = Wait(pid);
   EXPECT_EQ(r.status, 143);
-  EXPECT_TRUE(std::regex_match(rest, std::regex(R"(\d+ end\n)"))) << rest;
+  // Nothing but the end, with the empty asks before it.
+  ASSERT_GE(rest.size(), 6u) << rest;
+  EXPECT_EQ(rest.substr(rest.size() - 5), " end\n") << rest;
+  EXPECT_EQ(rest.find_first_not_of("0123456789"), rest.size() - 5) << rest;
 }
 
 TEST_F(CliTest, WithoutADisplayTheWindowFailsClearly) {
