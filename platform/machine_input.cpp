@@ -97,7 +97,7 @@ class LineView {
       auto [row, col] = Cell(i);
       if (row == 0) continue;
       unsigned char c = i < line.size() ? static_cast<unsigned char>(line[i]) : ' ';
-      DrawCell(s_, row, col, c, s_.foreground);
+      DrawCell(s_, row, col, c, Ink());
     }
     drawn_ = std::max(drawn_, line.size());
   }
@@ -119,7 +119,7 @@ class LineView {
     }
     int first = insert ? h / 2 : h - 2;
     for (int y = first; y < h; ++y) {
-      for (int x = 0; x < 8; ++x) page[(y0 + y) * info.width + x0 + x] = static_cast<std::uint8_t>(s_.foreground);
+      for (int x = 0; x < 8; ++x) page[(y0 + y) * info.width + x0 + x] = static_cast<std::uint8_t>(Ink());
     }
     cursor_x_ = x0;
     cursor_y_ = y0;
@@ -152,6 +152,9 @@ class LineView {
   }
 
  private:
+  // Typing shows in the foreground colour; the text screen is light grey on black.
+  int Ink() const { return s_.mode == ModeText80x25 ? 7 : s_.foreground; }
+
   // Row and column of character i; row 0 once scrolled off the top.
   std::pair<int, int> Cell(std::size_t i) {
     std::size_t offset = static_cast<std::size_t>(start_col_ - 1) + i;

@@ -4,11 +4,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "platform/signals.h"
 #include "platform/stdin_stream.h"
 #include "screens_check.h"
 
@@ -120,6 +123,23 @@ TEST(FdInputStream, AWaitingReaderRunsItsWaitUntilDataComes) {
   EXPECT_EQ(in.ReadByte(), 'k');
   EXPECT_EQ(waits, 3);
   EXPECT_FALSE(in.ReadByte().has_value());
+}
+
+TEST(FdInputStream, AStopSignalWhileWaitingEndsTheProgram) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  Fd r{fds[0]}, w{fds[1]};
+  platform::InstallStopSignalHandlers();
+  platform::FdInputStream in(r.fd, [] { raise(SIGINT); });
+  int status = -1;
+  try {
+    in.ReadByte();
+  } catch (const platform::ProgramExit& e) {
+    status = e.status;
+  }
+  platform::g_stop_signal = 0;
+  signal(SIGINT, SIG_DFL);
+  EXPECT_EQ(status, 130);
 }
 
 class RedirectedTest : public ::testing::Test {
