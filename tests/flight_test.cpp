@@ -471,6 +471,20 @@ TEST_F(FlightTest, TouchdownBeepsCountsTheWinAfterItsPassesAndWaitsForAKey) {
   EXPECT_EQ(g.wins, 1);
 }
 
+TEST_F(FlightTest, TheWinCountStopsAtItsLargestValueInsteadOfTurningNegative) {
+  g.wins = 32767;
+  g.lander_x = 300;
+  g.lander_y = 300.5f;
+  g.fall_speed = 0.5f;
+  g.thrust_timer = 45;
+  g.pad_x = 280;
+  Push(" ");
+  Push(" ");
+  EXPECT_EQ(flight::FlightFrame(g, m(), nullptr), Screen::NewRound);
+  EXPECT_EQ(g.landing_step, 30.0f) << "it was a landing";
+  EXPECT_EQ(g.wins, 32767);
+}
+
 TEST_F(FlightTest, TheKeyWaitAfterALandingPollsUntilAKeyComes) {
   g.lander_x = 300;
   g.lander_y = 300.5f;
