@@ -33,6 +33,8 @@ if(_lander_font_missing)
 endif()
 
 add_executable(lander_fontgen ${CMAKE_SOURCE_DIR}/tools/fontgen.cpp)
+# GCC 12 at -O3 warns falsely about memcmp bounds inside std::map<std::vector> compares.
+target_compile_options(lander_fontgen PRIVATE -Wno-stringop-overread)
 target_link_libraries(lander_fontgen PRIVATE ZLIB::ZLIB)
 
 list(TRANSFORM _lander_fonts14 PREPEND "${LANDER_CONSOLE_FONT_DIR}/")
