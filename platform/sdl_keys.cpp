@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include "platform/cp437.h"
+
 namespace platform {
 
 namespace {
@@ -226,7 +228,10 @@ std::vector<KeyEvent> MapTextInput(std::string_view utf8) {
   std::size_t i = 0;
   while (i < utf8.size()) {
     const long cp = NextCodePoint(utf8, i);
-    if (cp >= 1 && cp <= 255) keys.push_back(KeyEvent::Char(static_cast<unsigned char>(cp)));
+    if (cp < 1) continue;
+    // The screen's characters are code page 437: an accented letter or a
+    // sign the PC had is typed as its code there, so it shows as itself.
+    if (const auto code = Cp437FromUnicode(static_cast<char32_t>(cp))) keys.push_back(KeyEvent::Char(*code));
   }
   return keys;
 }

@@ -34,8 +34,10 @@ struct KeyAction {
 // state (the numbers of SDL's scancode, keycode and keymod; no SDL type here).
 KeyAction MapKeyDown(int scancode, int keycode, int mod);
 
-// The characters of a text input (UTF-8): every character 1 to 255 as a
-// one-character key text of that code; others cannot be typed and are dropped.
+// The characters of a text input (UTF-8), each as a one-character key text
+// of its code page 437 code: ASCII as it is, and the accented letters and
+// signs the PC had (e acute 130, pound 156, one half 171 ...) as their codes
+// 128 to 255. Characters the PC did not have cannot be typed and are dropped.
 std::vector<KeyEvent> MapTextInput(std::string_view utf8);
 
 // The text input that followed a kAwaitText press: its characters, or the

@@ -1,6 +1,8 @@
 // Tests of the window's key mapping: PC key texts from SDL's scan codes, key codes and modifiers.
 #include "platform/sdl_keys.h"
 
+#include "platform/cp437.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -41,6 +43,9 @@ struct Case {
   int mod;
   KeyAction expected;
 };
+
+// Test names and failure lines show the case by its name, not as raw bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 constexpr int kNone = KMOD_NONE;
 constexpr int kShift = KMOD_LSHIFT;
@@ -186,7 +191,7 @@ TEST(KeyDown, EveryFunctionKeyWithEveryModifier) {
   }
 }
 
-TEST(TextInput, CharactersOneToTwoFiftyFiveAreTypedAndOthersDropped) {
+TEST(TextInput, CharactersAreTypedAsTheirCodePage437CodesAndOthersDropped) {
   struct TextCase {
     const char* utf8;
     std::string expected;  // one character per key
@@ -196,18 +201,48 @@ TEST(TextInput, CharactersOneToTwoFiftyFiveAreTypedAndOthersDropped) {
       {"A", "A"},
       {"!", "!"},
       {"~", "~"},
-      {"\xC3\xA9", "\xE9"},           // e acute, Latin-1 233
-      {"\xC3\xBF", "\xFF"},           // y diaeresis, 255: the last one that fits
-      {"\xE2\x82\xAC", ""},           // the euro sign does not fit in a byte
-      {"\xF0\x9F\x98\x80", ""},       // nor does an emoji
-      {"ab\xE2\x82\xAC" "c", "abc"},  // a composed text keeps what fits, in order
-      {"\xC3", ""},                   // a cut-off character is no character
-      {"\xFF" "x", "x"},              // nor is a stray byte
+      {"\xC3\xA9", "\x82"},         // e acute
+      {"\xC3\xBC", "\x81"},         // u diaeresis
+      {"\xC3\x87", "\x80"},         // C cedilla, the first of the upper half
+      {"\xC2\xA3", "\x9C"},         // pound sign
+      {"\xC2\xBD", "\xAB"},         // one half
+      {"\xC3\x9F", "\xE1"},         // sharp s
+      {"\xCE\xB2", "\xE1"},         // beta: the same glyph on the PC
+      {"\xCF\x80", "\xE3"},         // pi
+      {"\xE2\x96\x88", "\xDB"},     // the full block
+      {"\xC2\xA0", "\xFF"},         // no-break space, the last code
+      {"\xC3\xBF", "\x98"},         // y diaeresis: 152, not its Latin-1 255
+      {"\xC3\x80", ""},             // A grave: no capital of it on the PC
+      {"\xC2\xA4", ""},             // nor the currency sign
+      {"\xE2\x82\xAC", ""},         // nor the euro sign
+      {"\xF0\x9F\x98\x80", ""},     // nor an emoji
+      {"\xE2\x98\xBA", ""},         // the smiling face of code 1 is no typed character
+      {"ab\xE2\x82\xAC" "c\xC3\xA9", "abc\x82"},  // a composed text keeps what fits, in order
+      {"\xC3", ""},                  // a cut-off character is no character
+      {"\xFF" "x", "x"},             // nor is a stray byte
   };
   for (const TextCase& c : cases) {
     const std::vector<KeyEvent> keys = platform::MapTextInput(c.utf8);
     ASSERT_EQ(keys.size(), c.expected.size()) << c.utf8;
     for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(keys[i], KeyEvent::Char(c.expected[i])) << c.utf8;
+  }
+}
+
+TEST(TextInput, EveryCodeOfTheUpperHalfIsTypedByItsCharacter) {
+  // Each of the 128 characters, written as UTF-8, comes back as its own code.
+  for (int code = 128; code < 256; ++code) {
+    const char32_t cp = platform::Cp437ToUnicode(static_cast<unsigned char>(code));
+    ASSERT_GE(cp, 0xA0u) << code;
+    std::string utf8;
+    if (cp < 0x800) {
+      utf8 += char(0xC0 | (cp >> 6));
+    } else {
+      utf8 += char(0xE0 | (cp >> 12));
+      utf8 += char(0x80 | ((cp >> 6) & 0x3F));
+    }
+    utf8 += char(0x80 | (cp & 0x3F));
+    EXPECT_EQ(platform::MapTextInput(utf8), std::vector<KeyEvent>{KeyEvent::Char(static_cast<unsigned char>(code))})
+        << "code " << code;
   }
 }
 
