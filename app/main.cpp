@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/options.h"
 #include "flight/trace.h"
@@ -100,8 +101,11 @@ int main(int argc, char** argv) {
     std::string why;
     host = platform::MakeSdlHost(window, &why);
     if (!host) {
-      std::fprintf(stderr, "lander: the window cannot be opened: %s\n(--headless --replay FILE plays without one)\n",
-                   why.empty() ? "no display" : why.c_str());
+      // The window's reason usually says already what failed; say it once.
+      constexpr std::string_view kWhat = "cannot open a window";
+      if (why.empty()) why = "no display";
+      if (std::string_view(why).substr(0, kWhat.size()) != kWhat) why = std::string(kWhat) + ": " + why;
+      std::fprintf(stderr, "lander: %s\n(--headless --replay FILE plays without one)\n", why.c_str());
       return 1;
     }
   }

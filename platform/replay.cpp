@@ -251,11 +251,18 @@ class Parser {
     if (script_.events.size() >= kMaxReplayEvents) {
       throw BadLine{"too many events (at most " + std::to_string(kMaxReplayEvents) + ")"};
     }
+    // A picture is taken within an ask; keys and the end use one of their own.
+    asks_ += e.gap + (e.kind == ReplayEvent::kShot ? 0 : 1);
+    if (asks_ > kMaxReplayAsks) {
+      throw BadLine{"the replay runs too long: more than " + std::to_string(kMaxReplayAsks) +
+                    " asks of the keyboard in all, gaps and keys together"};
+    }
     script_.events.push_back(e);
   }
 
   std::string name_;
   std::size_t line_no_ = 0;
+  std::uint64_t asks_ = 0;  // asks taken by the events so far
   ReplayScript script_;
 };
 

@@ -10,9 +10,9 @@
 //   GAP end             the program ends at the next ask
 //
 // GAP is the number of asks of the keyboard that find no key before the
-// event. An event may be followed by a # comment. In quoted texts the
-// escapes \" and \\ stand for a quote and a backslash. When the events are
-// used up the program ends at the next ask.
+// event. An event may be followed by a # comment. In a quoted text a
+// backslash before a quote or before another backslash stands for that
+// character. When the events are used up the program ends at the next ask.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +29,14 @@
 namespace platform {
 
 inline constexpr const char* kReplayHeader = "lander-replay 1";
-// A gap beyond this is a typing error, not a session (it would take weeks of asks).
-inline constexpr std::uint64_t kMaxReplayGap = 1'000'000'000'000ull;
+// The most asks a replay may take, its gaps and keys together. At 60 frames
+// a second a player idling that long would sit for about 190 days, so no
+// real session comes near it; a headless run, which never waits, gets
+// through it in well under a minute. More is a typing error or a hostile
+// file, refused so that no replay keeps the program running for ages.
+inline constexpr std::uint64_t kMaxReplayAsks = 1'000'000'000ull;
+// One gap may be as long as the whole replay.
+inline constexpr std::uint64_t kMaxReplayGap = kMaxReplayAsks;
 // Bounds on what a replay may hold, so a huge or hostile file cannot exhaust memory.
 inline constexpr std::size_t kMaxReplayEvents = std::size_t{1} << 24;
 inline constexpr std::size_t kMaxReplayLine = std::size_t{1} << 16;

@@ -247,7 +247,7 @@ TEST_F(CliTest, SigtermEndsWith143AndLeavesACompleteRecord) {
   // A replay that asks for a very long time, and a record into a FIFO: the
   // record's first line is written after the handlers are in, so once it is
   // read the signal is the game's to handle.
-  std::string endless = File("endless.rep", "lander-replay 1\n1000000000000 key Up\n");
+  std::string endless = File("endless.rep", "lander-replay 1\n999999999 key Up\n");
   fs::path fifo = dir_ / "record.fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   pid_t pid = Start({"--headless", "--replay", endless, "--record", fifo.string()}, "/dev/null", data_);
@@ -271,7 +271,8 @@ TEST_F(CliTest, SigtermEndsWith143AndLeavesACompleteRecord) {
 TEST_F(CliTest, WithoutADisplayTheWindowFailsClearly) {
   Result r = Wait(Start({}, "/dev/null", data_, {"PATH=/usr/bin:/bin", "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.rfind("lander: the window cannot be opened: ", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.rfind("lander: cannot open a window: ", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.find("cannot open a window"), r.err.rfind("cannot open a window")) << "said once: " << r.err;
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ TEST(ReplayParse, BadFilesAreRefusedWithTheirLineAndAReason) {
       {"\x7f" "ELF\x02\x01\x01\n", 1, "unexpected control byte 0x7F"},
       {kHead + "# a comment\n\n0 jump\n", 4, "unknown event \"jump\""},
       {kHead + "-1 key Up\n", 2, "the number of empty asks before the event must not be negative"},
-      {kHead + "1000000000001 key Up\n", 2, "the number of empty asks before the event 1000000000001 is too large"},
+      {kHead + "1000000001 key Up\n", 2, "the number of empty asks before the event 1000000001 is too large (at most 1000000000)"},
       {kHead + "99999999999999999999999999 key Up\n", 2, "the number of empty asks before the event 9999"},
       {kHead + "x key Up\n", 2, "expected the number of empty asks before the event, found \"x\""},
       {kHead + "3\n", 2, "an event is missing"},
@@ -75,6 +75,41 @@ TEST(ReplayParse, BadFilesAreRefusedWithTheirLineAndAReason) {
   }
 }
 
+// A replay may not keep the program asking for ages: its gaps and keys
+// together take at most kMaxReplayAsks asks; a shot takes none of its own.
+TEST(ReplayParse, AReplayTakesAtMostABillionAsksInAll) {
+  static_assert(platform::kMaxReplayAsks == 1'000'000'000);
+  struct Case {
+    std::string events;
+    std::size_t bad_line;  // 0: accepted
+  };
+  const Case cases[] = {
+      {"999999999 key Up\n", 0},
+      {"999999999 key Up\n0 shot a.png\n", 0},
+      {"999999998 shot a.png\n1 end\n", 0},
+      {"999999999 key Up\n0 key Up\n", 3},
+      {"1000000000 end\n", 2},
+      {"600000000 key Up\n# a comment\n400000000 key Down\n", 4},
+      {"999999998 type \"abc\"\n", 2},
+      {"999999997 type \"abc\"\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.events);
+    try {
+      ParseReplay(kHead + c.events, "r.rep");
+      EXPECT_EQ(c.bad_line, 0u) << "accepted";
+    } catch (const ReplayError& e) {
+      EXPECT_EQ(e.line(), c.bad_line) << e.what();
+      std::string message = e.what();
+      if (message.find("too large") == std::string::npos) {
+        EXPECT_EQ(message, "r.rep:" + std::to_string(c.bad_line) +
+                               ": the replay runs too long: more than 1000000000 asks of the keyboard in all, "
+                               "gaps and keys together");
+      }
+    }
+  }
+}
+
 TEST(ReplayParse, EventsWithGapsCommentsAndEscapes) {
   std::string text = kHead +
                      "# recorded by hand\n"
@@ -88,7 +123,7 @@ TEST(ReplayParse, EventsWithGapsCommentsAndEscapes) {
                      "0 shot \"two words.png\"\n"
                      "1 key Break\n"
                      "0\tkey\tCtrl+H\n"
-                     "1000000000000 end\n";
+                     "999999000 end\n";
   auto script = ParseReplay(text, "r.rep");
   struct Want {
     std::uint64_t gap;
@@ -108,7 +143,7 @@ TEST(ReplayParse, EventsWithGapsCommentsAndEscapes) {
       {0, ReplayEvent::kShot, none},
       {1, ReplayEvent::kKey, KeyEvent{KeyEvent::kBreak, {}}},
       {0, ReplayEvent::kKey, KeyEvent::Char(8)},
-      {1000000000000ull, ReplayEvent::kEnd, none},
+      {999999000, ReplayEvent::kEnd, none},
   };
   ASSERT_EQ(script.events.size(), std::size(want));
   for (std::size_t i = 0; i < std::size(want); ++i) {
