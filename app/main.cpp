@@ -158,7 +158,8 @@ int main(int argc, char** argv) {
       if (platform::WritePng(m.screen, name, &why)) {
         if (recorder) recorder->RecordShot(name);
       } else {
-        std::fprintf(stderr, "lander: the picture %s could not be written: %s\n", name.c_str(), why.c_str());
+        if (why.empty()) why = "cannot write picture " + name;
+        std::fprintf(stderr, "lander: %s\n", why.c_str());
       }
     }
   };

@@ -3,6 +3,9 @@
 
 namespace platform {
 
+// Keys past 256 waiting are dropped, as a full PC keyboard buffer did: a
+// flood of keys (a stuck key, a pasted text, a hostile event source) costs
+// no memory beyond the queue, and the keys already waiting keep their order.
 bool Keyboard::Push(KeyEvent key) {
   if (queue_.size() >= kCapacity) return false;
   queue_.push_back(std::move(key));

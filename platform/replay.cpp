@@ -1,6 +1,8 @@
 // Replay files: reading and checking them, feeding their keys, and recording a session.
 #include "platform/replay.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -390,10 +392,18 @@ void ReplayFeeder::OnAsk(Keyboard& keyboard) {
 }
 
 void ReplayFeeder::Shoot(const std::string& file) {
+  // A picture is written beside its name and then renamed onto it, which
+  // would put a picture in place of a device or a FIFO named in a replay
+  // (/dev/null, say): only a new name or a plain file is written over.
+  struct stat st {};
   std::string error;
-  if (!WritePng(screen_, file, &error)) {
-    std::fprintf(stderr, "lander: the picture %s could not be written: %s\n", file.c_str(), error.c_str());
+  if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    error = "cannot write picture " + file + ": " + (S_ISDIR(st.st_mode) ? "it is a directory" : "it is not a plain file");
+  } else if (WritePng(screen_, file, &error)) {
+    return;
   }
+  if (error.empty()) error = "cannot write picture " + file;
+  std::fprintf(stderr, "lander: %s\n", error.c_str());
 }
 
 Recorder::Recorder(std::FILE* out, std::string name) : out_(out), name_(std::move(name)) {

@@ -1,9 +1,11 @@
 // Tests of replay files: refusing bad ones with their line, key names, feeding, recording and a round trip.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -229,17 +231,38 @@ TEST_F(ReplayFeederTest, KeysComeAtTheirAsksAShotUsesNoAskAndTheEndEndsTheProgra
 }
 
 TEST_F(ReplayFeederTest, UsedUpEventsEndAtTheNextAskAndAFailedShotGoesOn) {
-  platform::ScreenState screen;
-  auto script = ParseReplay(kHead + "0 shot /nonexistent-dir/x.png\n1 key Esc\n", "r.rep");
-  platform::ReplayFeeder feeder(std::move(script), screen);
-  platform::Keyboard kb;
-  kb.SetFeeder(&feeder);
-  testing::internal::CaptureStderr();
-  EXPECT_FALSE(kb.Take().has_value());
-  std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("/nonexistent-dir/x.png could not be written"), std::string::npos) << err;
-  EXPECT_EQ(kb.Take(), KeyEvent::Char(27));
-  EXPECT_THROW(kb.Take(), platform::ProgramExit);
+  // Names a picture cannot go to. A FIFO or a device must stay what it is:
+  // the picture is never renamed onto it.
+  ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0644), 0);
+  std::FILE* plain = std::fopen((dir_ / "plain").c_str(), "wb");
+  ASSERT_NE(plain, nullptr);
+  std::fclose(plain);
+  struct Case {
+    std::string file;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"/nonexistent-dir/x.png", "No such file or directory"},
+      {(dir_ / "plain" / "x.png").string(), "Not a directory"},
+      {dir_.string(), "it is a directory"},
+      {(dir_ / "fifo").string(), "it is not a plain file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    platform::ScreenState screen;
+    auto script = ParseReplay(kHead + "0 shot \"" + c.file + "\"\n1 key Esc\n", "r.rep");
+    platform::ReplayFeeder feeder(std::move(script), screen);
+    platform::Keyboard kb;
+    kb.SetFeeder(&feeder);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(kb.Take().has_value());
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "lander: cannot write picture " + c.file + ": " + c.reason + "\n");
+    EXPECT_EQ(kb.Take(), KeyEvent::Char(27));
+    EXPECT_THROW(kb.Take(), platform::ProgramExit);
+  }
+  EXPECT_TRUE(fs::is_fifo(dir_ / "fifo"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 2) << "no picture left behind";
 }
 
 TEST(Recorder, CountsEmptyAsksAndFlushesEveryEvent) {
