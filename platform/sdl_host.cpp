@@ -26,12 +26,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
 #include "platform/errors.h"
 #include "platform/picture.h"
 #include "platform/sdl_keys.h"
+#include "platform/sdl_pad.h"
 #include "platform/signals.h"
 
 namespace platform {
@@ -74,12 +76,16 @@ class SdlHost final : public Host {
     fullscreen_ = options.fullscreen;
     SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
     SDL_StartTextInput();
+    // Controllers plugged in now and later all announce themselves with
+    // an "added" event; without the subsystem the game is keyboard only.
+    pads_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     if (options.sound) OpenAudio();
     Redraw();
   }
 
   ~SdlHost() override {
     if (audio_) SDL_CloseAudioDevice(audio_);
+    for (auto& [id, controller] : controllers_) SDL_GameControllerClose(controller);
     if (sharp_) SDL_DestroyTexture(sharp_);
     if (picture_) SDL_DestroyTexture(picture_);
     SDL_DestroyRenderer(renderer_);
@@ -107,6 +113,7 @@ class SdlHost final : public Host {
       keys_.EndOfEvents(out);
       const auto now = Clock::now();
       keys_.Repeat(now, out);
+      pad_.Repeat(now, out.keys);
       queued |= Deliver(out, keyboard);
       if (redraw_ && !minimised_) Redraw();
       if (wake_on_key && queued) return;
@@ -114,6 +121,7 @@ class SdlHost final : public Host {
 
       auto wake = deadline;
       if (auto repeat = keys_.NextRepeat()) wake = std::min(wake, *repeat);
+      if (auto repeat = pad_.NextRepeat()) wake = std::min(wake, *repeat);
       const auto left = wake - now;
       if (left > kFineSleep) {
         const auto ms = std::chrono::duration_cast<milliseconds>(left - milliseconds(1)).count();
@@ -166,6 +174,8 @@ class SdlHost final : public Host {
         HandleWindow(e.window);
         break;
       case SDL_KEYDOWN:
+        // Only the last thing pressed repeats, on the keyboard or the controller.
+        if (!e.key.repeat) pad_.StopRepeat();
         keys_.KeyDown(e.key.keysym.scancode, e.key.keysym.sym, e.key.keysym.mod, e.key.repeat != 0, Clock::now(),
                       out);
         break;
@@ -174,6 +184,23 @@ class SdlHost final : public Host {
         break;
       case SDL_TEXTINPUT:
         keys_.TextInput(e.text.text, out);
+        break;
+      case SDL_CONTROLLERDEVICEADDED:
+        OpenController(e.cdevice.which);
+        break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        CloseController(e.cdevice.which);
+        break;
+      case SDL_CONTROLLERBUTTONDOWN:
+        pad_.ButtonDown(e.cbutton.which, e.cbutton.button, Clock::now(), out.keys);
+        if (!out.keys.empty()) keys_.StopRepeat();
+        break;
+      case SDL_CONTROLLERBUTTONUP:
+        pad_.ButtonUp(e.cbutton.which, e.cbutton.button);
+        break;
+      case SDL_CONTROLLERAXISMOTION:
+        pad_.Axis(e.caxis.which, e.caxis.axis, e.caxis.value, Clock::now(), out.keys);
+        if (!out.keys.empty()) keys_.StopRepeat();
         break;
       case SDL_RENDER_DEVICE_RESET:
         // Every texture is gone: make them again from the last picture.
@@ -226,6 +253,23 @@ class SdlHost final : public Host {
       default:
         break;
     }
+  }
+
+  // A controller plugged in (or there at the start), by its device index.
+  void OpenController(int index) {
+    if (!pads_) return;
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(index);
+    if (id < 0 || controllers_.count(id)) return;
+    if (SDL_GameController* controller = SDL_GameControllerOpen(index)) controllers_[id] = controller;
+  }
+
+  // A controller unplugged, by its instance number.
+  void CloseController(SDL_JoystickID id) {
+    pad_.Removed(id);
+    const auto it = controllers_.find(id);
+    if (it == controllers_.end()) return;
+    SDL_GameControllerClose(it->second);
+    controllers_.erase(it);
   }
 
   void ToggleFullscreen() {
@@ -312,6 +356,9 @@ class SdlHost final : public Host {
   SDL_AudioDeviceID audio_ = 0;
 
   KeyTranslator keys_;
+  GamepadTranslator pad_;
+  bool pads_ = false;
+  std::map<SDL_JoystickID, SDL_GameController*> controllers_;
 };
 
 // Twice 640x480, or the largest whole multiple that fits the desktop, with

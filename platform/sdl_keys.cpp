@@ -9,12 +9,6 @@ namespace platform {
 
 namespace {
 
-// The PC keyboard's typematic: a held key repeats after half a second, then
-// 30 times a second.
-constexpr auto kRepeatDelay = std::chrono::milliseconds(500);
-constexpr auto kRepeatInterval =
-    std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 30));
-
 // The PC scan codes of the letter keys A to Z, by position on the keyboard.
 constexpr unsigned char kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
                                            49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};

@@ -10,6 +10,12 @@
 
 namespace platform {
 
+// The PC keyboard's typematic: a held key repeats after half a second, then
+// 30 times a second. A held controller direction repeats the same way.
+inline constexpr Clock::duration kRepeatDelay = std::chrono::milliseconds(500);
+inline constexpr Clock::duration kRepeatInterval =
+    std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 30));
+
 // What one key press in the window means to the game.
 struct KeyAction {
   enum Kind {
@@ -69,6 +75,8 @@ class KeyTranslator {
   void Repeat(Clock::time_point now, Output& out);
   // When the held key repeats next, if one repeats.
   std::optional<Clock::time_point> NextRepeat() const;
+  // A press on the controller takes over: only the last key pressed repeats.
+  void StopRepeat() { held_.reset(); }
 
  private:
   struct Held {

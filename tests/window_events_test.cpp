@@ -109,6 +109,87 @@ TEST(WindowEvents, KeyEventsReachTheQueueAndAWaitForAKeyEndsAtOnce) {
   EXPECT_EQ(r.lines, (std::vector<std::string>{"woke", "keys t0,72 t89 t0,45", "shot"}));
 }
 
+// A controller of SDL's own making, plugged in and out while the window runs.
+struct VirtualPad {
+  int index = -1;
+  SDL_Joystick* stick = nullptr;
+  bool Attach() {
+    index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                      SDL_CONTROLLER_BUTTON_MAX, 0);
+    if (index < 0) return false;
+    stick = SDL_JoystickOpen(index);
+    return stick != nullptr;
+  }
+  void Detach() {
+    SDL_JoystickClose(stick);
+    stick = nullptr;
+    SDL_JoystickDetachVirtual(index);
+  }
+  void Button(SDL_GameControllerButton b, bool down) { SDL_JoystickSetVirtualButton(stick, b, down); }
+  void Axis(SDL_GameControllerAxis a, int value) { SDL_JoystickSetVirtualAxis(stick, a, Sint16(value)); }
+};
+
+TEST(WindowEvents, AControllerPluggedInGivesArrowsEnterAndEscAndCanBeReplugged) {
+  const ChildResult r = InChild("dummy", [](const ChildProcess::Link& link) {
+    // The window of the display-less driver never has the focus, and SDL
+    // hands controller events only to a focused window unless told.
+    setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+    auto host = Open(link);
+    if (!host) return 1;
+    platform::Keyboard keyboard;
+    // Hands the window the controller's news and reports the keys it made.
+    auto look = [&](const char* what) {
+      host->Pump(keyboard, host->Now(), false);
+      std::string keys = what;
+      while (auto k = keyboard.Take()) keys += " " + Encode(*k);
+      link.WriteLine(keys);
+    };
+    VirtualPad pad;
+    if (!pad.Attach()) {
+      link.WriteLine(std::string("no virtual controller: ") + SDL_GetError());
+      return 1;
+    }
+    look("plugged in:");
+    pad.Button(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
+    look("d-pad up:");
+    pad.Button(SDL_CONTROLLER_BUTTON_DPAD_UP, false);
+    pad.Button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+    look("d-pad left:");
+    pad.Button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
+    pad.Axis(SDL_CONTROLLER_AXIS_LEFTX, 30000);
+    look("stick right:");
+    pad.Axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
+    pad.Axis(SDL_CONTROLLER_AXIS_LEFTY, 30000);
+    look("stick down:");
+    pad.Axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
+    for (auto b : {SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_START, SDL_CONTROLLER_BUTTON_B,
+                   SDL_CONTROLLER_BUTTON_BACK, SDL_CONTROLLER_BUTTON_X}) {
+      pad.Button(b, true);
+      host->Pump(keyboard, host->Now(), false);
+      pad.Button(b, false);
+    }
+    look("buttons:");
+    // Unplugged with the d-pad held: nothing is left repeating.
+    pad.Button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
+    look("d-pad right:");
+    pad.Detach();
+    look("unplugged:");
+    // Plugged in again: a new controller, opened and heard.
+    if (!pad.Attach()) return 1;
+    look("plugged in again:");
+    pad.Button(SDL_CONTROLLER_BUTTON_B, true);
+    look("B:");
+    pad.Detach();
+    look("unplugged again:");
+    return 0;
+  });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.lines, (std::vector<std::string>{"plugged in:", "d-pad up: t0,72", "d-pad left: t0,75",
+                                               "stick right: t0,77", "stick down: t0,80",
+                                               "buttons: t13 t13 t27 t27", "d-pad right: t0,77", "unplugged:",
+                                               "plugged in again:", "B: t27", "unplugged again:"}));
+}
+
 TEST(WindowEvents, QuitAndStopSignalsEndTheProgramFromInsideAWait) {
   struct Case {
     const char* name;
