@@ -147,7 +147,8 @@ std::string HelpText() {
          "read from it and the game ends at its end.\n"
          "\n"
          "Exit status: 0 at every end of the game, 1 when the window cannot be opened,\n"
-         "2 for a wrong option or a malformed replay, 130 and 143 after SIGINT and SIGTERM.\n";
+         "2 for a wrong option, a malformed replay or a file that cannot be opened,\n"
+         "130 and 143 after SIGINT and SIGTERM.\n";
 }
 
 }  // namespace app
