@@ -92,6 +92,16 @@ bool WritePng(const ScreenState& s, const std::string& path, std::string* error)
     rgb[3 * i + 2] = static_cast<std::uint8_t>(c);
   }
 
+  // The rename below would put the picture in place of whatever has that
+  // name; only a plain file (or nothing) may be replaced, never a device, a
+  // FIFO or a folder.
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    SetError(error, "cannot write picture " + path +
+                        (S_ISDIR(st.st_mode) ? ": it is a directory" : ": it exists and is not a plain file"));
+    return false;
+  }
+
   // The picture goes to a name of its own first and takes the real name only
   // when complete, so a full disk or a killed game never leaves half a file.
   const std::string temp = path + ".tmp-" + std::to_string(getpid());
