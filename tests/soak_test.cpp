@@ -249,11 +249,15 @@ TEST_F(SoakTest, ManyGamesOfRandomKeysStayInBoundsAndFlat) {
     other.join();
   }
   std::printf("soak: %llu frames, %llu descents, %llu touchdowns, %llu crashes, %llu games over, "
-              "%llu escapes, %llu trace bytes; resident %ld KiB after warm-up, at most %ld KiB\n",
+              "%llu escapes, %llu trace bytes\n",
               static_cast<unsigned long long>(a.frames), static_cast<unsigned long long>(a.rounds),
               static_cast<unsigned long long>(a.touchdowns), static_cast<unsigned long long>(a.crashes),
               static_cast<unsigned long long>(a.games_over), static_cast<unsigned long long>(a.escapes),
-              static_cast<unsigned long long>(a.bytes), a.rss_warm / 1024, a.rss_max / 1024);
+              static_cast<unsigned long long>(a.bytes));
+  if (kMeasureMemory) {
+    std::printf("soak: resident %ld KiB after warm-up, at most %ld KiB after it\n", a.rss_warm / 1024,
+                a.rss_max / 1024);
+  }
   EXPECT_EQ(a.status, 0);
   EXPECT_EQ(a.error, "");
   EXPECT_EQ(a.frames, kFrames);
