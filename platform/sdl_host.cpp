@@ -396,7 +396,10 @@ std::unique_ptr<Host> MakeSdlHost(const SdlHostOptions& options, std::string* er
   }
 
   const int scale = ChooseScale(options.scale);
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  // Hidden until the renderer is made: a renderer that needs another kind
+  // of window makes SDL replace the first one, which would flash on the
+  // desktop as a window opening, closing and opening again.
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_Window* window =
       SDL_CreateWindow("Lander", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale, flags);
@@ -414,6 +417,7 @@ std::unique_ptr<Host> MakeSdlHost(const SdlHostOptions& options, std::string* er
     SDL_Quit();
     return fail(why);
   }
+  SDL_ShowWindow(window);
   return std::make_unique<SdlHost>(options, window, renderer);
 }
 

@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dlfcn.h>
+#include <png.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -185,6 +186,17 @@ struct XlibApi {
   decltype(&XSendEvent) send_event = nullptr;
   decltype(&XSync) sync = nullptr;
   decltype(&XSetErrorHandler) set_error_handler = nullptr;
+  decltype(&XQueryTree) query_tree = nullptr;
+  decltype(&XFetchName) fetch_name = nullptr;
+  decltype(&XFree) free = nullptr;
+  decltype(&XDefaultRootWindow) default_root = nullptr;
+  decltype(&XSetInputFocus) set_input_focus = nullptr;
+  decltype(&XStringToKeysym) string_to_keysym = nullptr;
+  decltype(&XKeysymToKeycode) keysym_to_keycode = nullptr;
+  // The test extension, from its own library (no header of it is needed).
+  void* xtst = nullptr;
+  int (*fake_key)(Display*, unsigned int, int, unsigned long) = nullptr;
+  int (*query_xtest)(Display*, int*, int*, int*, int*) = nullptr;
 
   bool Load() {
     lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
@@ -196,9 +208,22 @@ struct XlibApi {
     return get(open_display, "XOpenDisplay") && get(close_display, "XCloseDisplay") &&
            get(get_image, "XGetImage") && get(get_attributes, "XGetWindowAttributes") &&
            get(intern_atom, "XInternAtom") && get(send_event, "XSendEvent") && get(sync, "XSync") &&
-           get(set_error_handler, "XSetErrorHandler");
+           get(set_error_handler, "XSetErrorHandler") && get(query_tree, "XQueryTree") &&
+           get(fetch_name, "XFetchName") && get(free, "XFree") && get(default_root, "XDefaultRootWindow") &&
+           get(set_input_focus, "XSetInputFocus") && get(string_to_keysym, "XStringToKeysym") &&
+           get(keysym_to_keycode, "XKeysymToKeycode");
+  }
+  bool LoadTest() {
+    if (fake_key) return true;
+    if (!xtst) xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!xtst) return false;
+    fake_key = reinterpret_cast<decltype(fake_key)>(dlsym(xtst, "XTestFakeKeyEvent"));
+    query_xtest = reinterpret_cast<decltype(query_xtest)>(dlsym(xtst, "XTestQueryExtension"));
+    if (!query_xtest) fake_key = nullptr;
+    return fake_key != nullptr;
   }
   ~XlibApi() {
+    if (xtst) dlclose(xtst);
     if (lib) dlclose(lib);
   }
 };
@@ -266,6 +291,123 @@ bool XClient::RequestClose(unsigned long window) {
   const bool sent = api_->send_event(d, window, False, NoEventMask, &e) != 0;
   api_->sync(d, False);
   return sent;
+}
+
+namespace {
+
+// Searches `parent` and `depth` levels of its children for a mapped window titled `title`.
+bool FindTitled(XlibApi& api, Display* d, Window parent, const std::string& title, int depth, Window& found) {
+  Window root = 0, up = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!api.query_tree(d, parent, &root, &up, &children, &count)) return false;
+  bool hit = false;
+  for (unsigned int i = 0; i < count && !hit; ++i) {
+    char* name = nullptr;
+    if (api.fetch_name(d, children[i], &name) && name) {
+      XWindowAttributes attrs;
+      hit = title == name && api.get_attributes(d, children[i], &attrs) && attrs.map_state == IsViewable;
+      api.free(name);
+      if (hit) found = children[i];
+    }
+    if (!hit && depth > 0) hit = FindTitled(api, d, children[i], title, depth - 1, found);
+  }
+  if (children) api.free(children);
+  return hit;
+}
+
+}  // namespace
+
+bool XClient::FindWindow(const std::string& title, unsigned long& window) {
+  if (!display_) return false;
+  Display* d = static_cast<Display*>(display_);
+  Window found = 0;
+  if (!FindTitled(*api_, d, api_->default_root(d), title, 2, found)) return false;
+  window = found;
+  return true;
+}
+
+bool XClient::Focus(unsigned long window) {
+  if (!display_) return false;
+  Display* d = static_cast<Display*>(display_);
+  api_->set_input_focus(d, window, RevertToParent, CurrentTime);
+  api_->sync(d, False);
+  return true;
+}
+
+bool XClient::CanPressKeys() const {
+  if (!display_ || !api_->LoadTest()) return false;
+  int event = 0, error = 0, major = 0, minor = 0;
+  return api_->query_xtest(static_cast<Display*>(display_), &event, &error, &major, &minor) != 0;
+}
+
+bool XClient::PressKey(const std::string& name) {
+  if (!CanPressKeys()) return false;
+  Display* d = static_cast<Display*>(display_);
+  // "ctrl+shift+x": the modifiers held down around the key itself.
+  std::vector<unsigned int> codes;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t plus = name.find('+', start);
+    std::string part = name.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
+    if (plus != std::string::npos && part.empty()) part = "+";  // "+" itself, or "ctrl++"
+    if (part == "ctrl") part = "Control_L";
+    if (part == "shift") part = "Shift_L";
+    if (part == "alt") part = "Alt_L";
+    const KeySym sym = api_->string_to_keysym(part.c_str());
+    if (sym == NoSymbol) return false;
+    const KeyCode code = api_->keysym_to_keycode(d, sym);
+    if (!code) return false;
+    codes.push_back(code);
+    if (plus == std::string::npos || plus + 1 >= name.size()) break;
+    start = plus + 1;
+  }
+  for (unsigned int code : codes) api_->fake_key(d, code, True, CurrentTime);
+  for (auto it = codes.rbegin(); it != codes.rend(); ++it) api_->fake_key(d, *it, False, CurrentTime);
+  api_->sync(d, False);
+  return true;
+}
+
+pid_t StartProgram(const ProgramSpec& spec) {
+  if (spec.argv.empty()) return -1;
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  auto to = [](const std::string& path, int fd, int flags) {
+    const int f = open(path.empty() ? "/dev/null" : path.c_str(), flags, 0644);
+    if (f >= 0) dup2(f, fd);
+  };
+  to("", 0, O_RDONLY);
+  to(spec.stdout_path, 1, O_WRONLY | O_CREAT | O_TRUNC);
+  to(spec.stderr_path, 2, O_WRONLY | O_CREAT | O_TRUNC);
+  for (const auto& [name, value] : spec.env) setenv(name.c_str(), value.c_str(), 1);
+  if (!spec.dir.empty() && chdir(spec.dir.c_str()) != 0) _exit(126);
+  execvp(spec.argv[0].c_str(), Argv(spec.argv).data());
+  _exit(127);
+}
+
+bool ReadPng(const std::string& path, Capture& out, std::string* why) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    if (why) *why = path + ": " + image.message;
+    return false;
+  }
+  image.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
+    if (why) *why = path + ": " + image.message;
+    png_image_free(&image);
+    return false;
+  }
+  out.width = int(image.width);
+  out.height = int(image.height);
+  out.pixels.resize(std::size_t(out.width) * out.height);
+  for (std::size_t i = 0; i < out.pixels.size(); ++i)
+    out.pixels[i] = std::uint32_t(rgb[3 * i]) << 16 | std::uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+  return true;
 }
 
 bool FindSdlX11Window(unsigned long& window, void*& display) {

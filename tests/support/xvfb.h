@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -55,6 +56,17 @@ class XClient {
   bool ok() const { return display_ != nullptr; }
   // What the window shows now (its inside, without any frame).
   bool CaptureWindow(unsigned long window, Capture& out);
+  // The shown (mapped) window whose title is `title`, among the top windows
+  // and their children; false while there is none.
+  bool FindWindow(const std::string& title, unsigned long& window);
+  // Gives `window` the keyboard focus, as a click on it would.
+  bool Focus(unsigned long window);
+  // Presses and releases a key through the X server's test extension, as
+  // a player's keyboard would: "Up", "Print", "y", "Return", "shift+Tab" (the
+  // X key names, with ctrl+, shift+, alt+ before them). False when the
+  // extension or the key is missing.
+  bool PressKey(const std::string& name);
+  bool CanPressKeys() const;
   // The request a window manager sends when the close button is clicked.
   bool RequestClose(unsigned long window);
   // Waits until the server has handled everything asked of it.
@@ -113,6 +125,23 @@ template <typename F>
 void ChildProcess::Start(F run) {
   StartWith([](void* f, const Link& link) { return (*static_cast<F*>(f))(link); }, &run);
 }
+
+// A program started in the background for a test: its arguments, the
+// environment it gets on top of the test's, its working directory, and the
+// files its standard output and error go to (/dev/null when empty).
+// Standard input is /dev/null. It dies with the test process.
+struct ProgramSpec {
+  std::vector<std::string> argv;
+  std::vector<std::pair<std::string, std::string>> env;
+  std::string dir;
+  std::string stdout_path;
+  std::string stderr_path;
+};
+// Its process id, or -1 when it could not be started.
+pid_t StartProgram(const ProgramSpec& spec);
+
+// Reads a PNG file into 0x00RRGGBB words; false with `why` when it cannot.
+bool ReadPng(const std::string& path, Capture& out, std::string* why = nullptr);
 
 // Runs a program (found on the PATH) with DISPLAY set, standard input from
 // /dev/null, and returns its exit status (-1 when it could not run).
