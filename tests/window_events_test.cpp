@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 #include "platform/errors.h"
 #include "platform/sdl_host.h"
@@ -223,17 +224,20 @@ TEST(WindowEvents, QuitAndStopSignalsEndTheProgramFromInsideAWait) {
   }
 }
 
-TEST(WindowEvents, TheBellIsAnEightHundredHertzSquareWaveOfAQuarterSecond) {
-  const std::string file = ::testing::TempDir() + "lander-bell-" + std::to_string(getpid()) + ".raw";
+// The samples the disk audio driver wrote while `ring` ran in a window, and
+// a second of silence after them; mono 16-bit at 48 kHz, as the host asks.
+template <typename Ring>
+std::vector<std::int16_t> BellSamples(const char* label, Ring ring) {
+  const std::string file = ::testing::TempDir() + "lander-bell-" + label + "-" + std::to_string(getpid()) + ".raw";
   std::remove(file.c_str());
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
   // The disk device writes a buffer every millisecond instead of in real time.
   setenv("SDL_DISKAUDIODELAY", "1", 1);
-  const ChildResult r = InChild("disk", [&file](const ChildProcess::Link& link) {
+  const ChildResult r = InChild("disk", [&](const ChildProcess::Link& link) {
     auto host = Open(link, true);
     if (!host) return 1;
     platform::Keyboard keyboard;
-    host->Beep();
+    ring(*host);
     // Until the device has written the tone and a second of silence after it.
     const auto give_up = host->Now() + std::chrono::seconds(20);
     std::error_code ec;
@@ -244,20 +248,31 @@ TEST(WindowEvents, TheBellIsAnEightHundredHertzSquareWaveOfAQuarterSecond) {
   });
   unsetenv("SDL_DISKAUDIOFILE");
   unsetenv("SDL_DISKAUDIODELAY");
-  ASSERT_EQ(r.status, 0);
-  ASSERT_EQ(r.lines, std::vector<std::string>{"written"});
-
-  // Mono 16-bit samples at 48 kHz, as the host asks for them.
+  EXPECT_EQ(r.status, 0) << label;
+  EXPECT_EQ(r.lines, std::vector<std::string>{"written"}) << label;
   std::ifstream in(file, std::ios::binary);
   std::vector<std::int16_t> samples;
   char two[2];
   while (in.read(two, 2)) samples.push_back(std::int16_t(std::uint8_t(two[0]) | std::uint8_t(two[1]) << 8));
   std::remove(file.c_str());
+  return samples;
+}
+
+// The first and last sounding samples; nothing when all is silent.
+std::optional<std::pair<std::size_t, std::size_t>> Sounding(const std::vector<std::int16_t>& samples) {
   std::size_t first = 0;
   while (first < samples.size() && samples[first] == 0) ++first;
-  ASSERT_LT(first, samples.size()) << "the bell made no sound";
+  if (first == samples.size()) return std::nullopt;
   std::size_t last = samples.size() - 1;
   while (samples[last] == 0) --last;
+  return std::pair{first, last};
+}
+
+TEST(WindowEvents, TheBellIsAnEightHundredHertzSquareWaveOfAQuarterSecond) {
+  const std::vector<std::int16_t> samples = BellSamples("one", [](platform::Host& host) { host.Beep(); });
+  const auto sounding = Sounding(samples);
+  ASSERT_TRUE(sounding) << "the bell made no sound";
+  const auto [first, last] = *sounding;
   const double seconds = double(last - first + 1) / 48000;
   EXPECT_NEAR(seconds, 0.25, 0.01);
   int flips = 0;
@@ -266,6 +281,23 @@ TEST(WindowEvents, TheBellIsAnEightHundredHertzSquareWaveOfAQuarterSecond) {
     if ((samples[i] > 0) != (samples[i - 1] > 0)) ++flips;
   }
   EXPECT_NEAR((flips + 1) / 2.0 / seconds, 800, 10);
+}
+
+TEST(WindowEvents, TheBellDoesNotWaitForItsTone) {
+  // Had the first bell waited until its tone was played, the second would
+  // follow it whole: half a second of sound. A bell that returns at once
+  // is cut short by the next one, which starts afresh.
+  const std::vector<std::int16_t> samples = BellSamples("two", [](platform::Host& host) {
+    host.Beep();
+    host.Beep();
+  });
+  const auto sounding = Sounding(samples);
+  ASSERT_TRUE(sounding) << "the bells made no sound";
+  const double seconds = double(sounding->second - sounding->first + 1) / 48000;
+  EXPECT_GE(seconds, 0.25 - 0.01);
+  // At most a device buffer (1024 samples) of the first tone was played
+  // before the second bell replaced it.
+  EXPECT_LT(seconds, 0.25 + 2 * 1024 / 48000.0);
 }
 
 TEST(WindowEvents, WithoutSoundTheBellIsSilentAndHarmless) {

@@ -1,9 +1,11 @@
 // The real game in a real window: a session played with X key presses, replayed headless to the same pictures, and every way the run can end.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -437,5 +439,67 @@ TEST_P(GameEndTest, EndsWithinHalfASecondWithItsStatusAndACompleteRecord) {
 INSTANTIATE_TEST_SUITE_P(Stages, GameEndTest, ::testing::ValuesIn(EndCases()), [](const auto& info) {
   return std::string(info.param.end_name) + "During" + info.param.stage_name;
 });
+
+// The game's sound through SDL's disk driver, which writes the samples to a
+// file in real time instead of to a loudspeaker.
+class GameSoundTest : public GameWindowTest {
+ protected:
+  static void SetUpTestSuite() {
+    if (!testing_support::ProgramInstalled("Xvfb")) return;
+    std::string why;
+    // A small screen: the window opens at 640x480 and costs little to draw.
+    server_ = testing_support::Xvfb::Start(&why, "800x600x24").release();
+    if (!server_) start_error_ = new std::string(why);
+  }
+
+  void SetUp() override {
+    if (!testing_support::ProgramInstalled("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_NE(server_, nullptr) << (start_error_ ? *start_error_ : "");
+    bool disk = false;
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) disk |= std::string(SDL_GetAudioDriver(i)) == "disk";
+    if (!disk) GTEST_SKIP() << "this SDL has no disk audio driver";
+  }
+};
+
+TEST_F(GameSoundTest, TheTouchdownBellIsAnEightHundredHertzToneOnTheSoundDevice) {
+  // The recorded session with its one touchdown, shown in the window at a
+  // quick frame rate.
+  Start("sound", {"--fps", "240", "--replay", std::string(LANDER_TEST_DATA) + "/session.replay"},
+        {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", "bell.raw"}});
+  ASSERT_EQ(End(120000), 0) << Why();
+
+  // Mono 16-bit samples at 48 kHz, as the window asks for them.
+  const std::string raw = ReadFile(dir_ + "/bell.raw");
+  std::vector<std::int16_t> samples(raw.size() / 2);
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    samples[i] = std::int16_t(std::uint8_t(raw[2 * i]) | std::uint8_t(raw[2 * i + 1]) << 8);
+  ASSERT_GT(samples.size(), 48000u) << "the sound device wrote less than a second";
+  struct Tone {
+    std::size_t first, count;
+  };
+  std::vector<Tone> tones;
+  for (std::size_t i = 0; i < samples.size();) {
+    if (samples[i] == 0) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < samples.size() && samples[j] != 0) ++j;
+    tones.push_back({i, j - i});
+    i = j;
+  }
+  // One bell on the console, one tone on the sound device.
+  const std::string out = ReadFile(dir_ + "/stdout.txt");
+  ASSERT_EQ(std::count(out.begin(), out.end(), '\a'), 1);
+  ASSERT_EQ(tones.size(), 1u);
+  const Tone& t = tones[0];
+  EXPECT_NEAR(double(t.count) / 48000, 0.25, 0.01);
+  int flips = 0;
+  for (std::size_t i = t.first + 1; i < t.first + t.count; ++i) {
+    ASSERT_EQ(std::abs(samples[i]), std::abs(samples[t.first])) << "a square wave has two levels; sample " << i;
+    if ((samples[i] > 0) != (samples[i - 1] > 0)) ++flips;
+  }
+  EXPECT_NEAR((flips + 1) / 2.0 / (double(t.count) / 48000), 800, 10);
+}
 
 }  // namespace

@@ -97,7 +97,7 @@ int WaitChild(pid_t pid, int timeout_ms) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::unique_ptr<Xvfb> Xvfb::Start(std::string* why) {
+std::unique_ptr<Xvfb> Xvfb::Start(std::string* why, const std::string& screen) {
   if (!ProgramInstalled("Xvfb")) {
     if (why) *why = "Xvfb is not installed";
     return nullptr;
@@ -118,7 +118,7 @@ std::unique_ptr<Xvfb> Xvfb::Start(std::string* why) {
     if (pid == 0) {
       PrepareChild(-1);
       const int fd = dup(ready[1]);  // without close-on-exec, for the server
-      const std::vector<std::string> args = {"Xvfb", ":" + number, "-screen", "0", "1280x1024x24",
+      const std::vector<std::string> args = {"Xvfb", ":" + number, "-screen", "0", screen,
                                              "-nolisten", "tcp", "-displayfd", std::to_string(fd)};
       execvp("Xvfb", Argv(args).data());
       _exit(127);

@@ -14,13 +14,15 @@ namespace testing_support {
 // True when `program` is found on the PATH.
 bool ProgramInstalled(const std::string& program);
 
-// An X server of our own, 1280x1024 at 24 bits, reachable only through its
-// local socket. It goes away with the object, or with the test process.
+// An X server of our own, 1280x1024 at 24 bits unless asked otherwise,
+// reachable only through its local socket. It goes away with the object, or
+// with the test process.
 class Xvfb {
  public:
   // Starts `Xvfb :N` on the first free display N from 90 up and waits until
-  // it takes connections. nullptr with `why` when it cannot.
-  static std::unique_ptr<Xvfb> Start(std::string* why);
+  // it takes connections. nullptr with `why` when it cannot. A smaller
+  // `screen` ("800x600x24") makes the game's window smaller and cheaper to draw.
+  static std::unique_ptr<Xvfb> Start(std::string* why, const std::string& screen = "1280x1024x24");
   ~Xvfb();
   Xvfb(const Xvfb&) = delete;
   Xvfb& operator=(const Xvfb&) = delete;
