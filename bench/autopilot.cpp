@@ -19,11 +19,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "flight/flight.h"
-#include "flight/steps.h"
 #include "game/chain.h"
 #include "game/state.h"
 #include "platform/errors.h"
@@ -75,6 +74,8 @@ class Pilot : public platform::KeyFeeder, public game::FlightObserver {
     }
     waited_ = 0;
   }
+
+  long long descents() const { return descent_; }
 
   void OnNewRound(const game::GameState&) override {
     ++descent_;
@@ -219,7 +220,7 @@ int main(int argc, char** argv) {
   recorder.Finish();
   std::fclose(out);
   if (console) std::fclose(console);
-  std::fprintf(stderr, "lander_autopilot: %llu asks, wins %d, %d games\n",
-               static_cast<unsigned long long>(recorder.asks()), g.wins, g.score_count);
+  std::fprintf(stderr, "lander_autopilot: %llu asks, %lld descents\n", static_cast<unsigned long long>(recorder.asks()),
+               pilot.descents());
   return status;
 }

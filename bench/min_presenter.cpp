@@ -111,6 +111,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "lander_min_presenter: %s\n", SDL_GetError());
     return 1;
   }
+  // Without a display SDL falls back on drivers that show nothing; a window
+  // nobody sees measures nothing, so those serve only when asked for.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if ((driver == "offscreen" || driver == "dummy") && !(asked && std::string(asked).find(driver) != std::string::npos)) {
+    std::fprintf(stderr, "lander_min_presenter: no display to show a window on\n");
+    SDL_Quit();
+    return 1;
+  }
   SDL_Window* window = SDL_CreateWindow("min presenter", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, win_w, win_h,
                                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   SDL_Renderer* renderer =
