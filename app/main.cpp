@@ -1,6 +1,7 @@
 // The program: the command line, the choice of window and key source, and the top-level catch.
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -166,12 +167,26 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<flight::TraceWriter> trace;
   if (trace_file.f) trace = std::make_unique<flight::TraceWriter>(trace_file.f);
+  // Counts the flight frames for the timedemo (page copies of the landing
+  // message and of GAME OVER are no flight frames) and passes them on to the trace.
+  struct FrameCounter : game::FlightObserver {
+    game::FlightObserver* next = nullptr;
+    std::uint64_t frames = 0;
+    void OnNewRound(const game::GameState& g) override {
+      if (next) next->OnNewRound(g);
+    }
+    void OnFrame(const game::GameState& g, const char* outcome) override {
+      ++frames;
+      if (next) next->OnFrame(g, outcome);
+    }
+  } counter;
+  counter.next = trace.get();
 
   int status = 0;
   auto started = std::chrono::steady_clock::now();
   try {
     try {
-      game::RunChain(g_state, m, trace.get());
+      game::RunChain(g_state, m, &counter);
     } catch (const platform::RuntimeError& e) {
       m.ErrorStop(e);
     }
@@ -186,7 +201,7 @@ int main(int argc, char** argv) {
   if (recorder) recorder->Finish();
 
   if (options.timedemo) {
-    auto frames = m.pacer.frames();
+    auto frames = counter.frames;
     double rate = seconds > 0 ? static_cast<double>(frames) / seconds : 0.0;
     std::printf("%llu flight frames in %.3f seconds: %.1f frames per second\n",
                 static_cast<unsigned long long>(frames), seconds, rate);
