@@ -133,6 +133,7 @@ Waits MakeWaits() {
     std::string why;
     if (!testing_support::ReadPng(dir + "/" + name + ".png", *picture, &why)) w.error += why + "\n";
   }
+  if (w.error.empty()) fs::remove_all(dir);
   return w;
 }
 
@@ -168,12 +169,20 @@ class GameWindowTest : public ::testing::Test {
       kill(pid_, SIGKILL);
       testing_support::WaitChild(pid_, 5000);
     }
+    // What a failed run left is kept to look at.
+    if (!HasFailure())
+      for (const std::string& dir : dirs_) fs::remove_all(dir);
+  }
+
+  std::string Dir(const std::string& name) {
+    dirs_.push_back(GameDir(name));
+    return dirs_.back();
   }
 
   // Starts the game in a window, in a directory of its own.
   void Start(const std::string& name, std::vector<std::string> args,
              std::vector<std::pair<std::string, std::string>> env = {}) {
-    dir_ = GameDir(name);
+    dir_ = Dir(name);
     testing_support::ProgramSpec spec;
     spec.argv = {LANDER_BINARY};
     spec.argv.insert(spec.argv.end(), args.begin(), args.end());
@@ -262,6 +271,7 @@ class GameWindowTest : public ::testing::Test {
   static Waits* waits_;
   std::unique_ptr<testing_support::XClient> x_;
   std::string dir_;
+  std::vector<std::string> dirs_;
   pid_t pid_ = -1;
   unsigned long window_ = 0;
 };
@@ -303,10 +313,11 @@ TEST_F(GameWindowTest, ASessionPlayedInTheWindowReplaysHeadlessToTheSamePictures
     for (const std::string& key : shot.keys_after) ASSERT_TRUE(Press(key));
   }
 
-  // The descent: once its frames are on the window, thrust, left, right, and
-  // Esc back to the menu.
+  // The descent: once its frames are on the window, thrust, left, right, a
+  // picture of the flight, and Esc back to the menu.
   ASSERT_TRUE(WaitUntilChangesFrom(w.story, "the story"));
-  for (const char* key : {"Up", "Left", "Right", "Escape"}) ASSERT_TRUE(Press(key));
+  for (const char* key : {"Up", "Left", "Right", "Print", "Escape"}) ASSERT_TRUE(Press(key));
+  ASSERT_TRUE(WaitForFile("lander-0004.png"));
   ASSERT_TRUE(WaitUntilShows(w.menu, "menu after the descent"));
   ASSERT_TRUE(Press("n"));
   ASSERT_TRUE(Press("Return"));
@@ -318,15 +329,15 @@ TEST_F(GameWindowTest, ASessionPlayedInTheWindowReplaysHeadlessToTheSamePictures
   EXPECT_NE(out.find(farewell), std::string::npos) << "standard output: " << out;
 
   // The record, played without a window elsewhere, takes the same pictures
-  // at the same moments of the game.
+  // at the same moments of the game, the one in flight included.
   const std::string record = ReadFile(dir_ + "/session.replay");
   for (const char* key : {" key Up", " key Left", " key Right", " key Esc", " key \"n\""})
     EXPECT_NE(record.find(key), std::string::npos) << key << " is not in the record:\n" << record;
-  const std::string again = GameDir("session-replayed");
+  const std::string again = Dir("session-replayed");
   fs::copy_file(dir_ + "/session.replay", again + "/session.replay");
   ASSERT_EQ(RunHeadless(again, "session.replay"), 0) << ReadFile(again + "/stderr.txt");
   EXPECT_NE(ReadFile(again + "/stdout.txt").find(farewell), std::string::npos);
-  for (int i = 1; i <= 3; ++i) {
+  for (int i = 1; i <= 4; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "lander-%04d.png", i);
     Capture live, replayed;

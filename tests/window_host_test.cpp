@@ -311,12 +311,15 @@ TEST_F(WindowTest, KeysTypedInTheWindowReachTheQueueAsPcKeyTexts) {
   ASSERT_EQ(Xdotool({"key", "--delay", "1", "Up", "Left", "a", "shift+b", "ctrl+c", "alt+x", "F1", "Escape",
                      "Return", "KP_Enter", "shift+Tab", "ctrl+Pause", "1", "shift+Left"}),
             0);
+  // Letters and signs of other keyboards, on keys of their own: code page
+  // 437 has the first two, not the euro sign.
+  for (const char* key : {"eacute", "sterling", "EuroSign", "udiaeresis"}) EXPECT_TRUE(x_->PressKey(key)) << key;
   Do("ping");
   child_->Send("keys");
   std::string reply;
   ASSERT_TRUE(child_->Receive(reply));
   EXPECT_EQ(reply,
-            "keys t0,72 t0,75 t97 t66 t3 t0,45 t0,59 t27 t13 t13 t0,15 b t49 t0,75");
+            "keys t0,72 t0,75 t97 t66 t3 t0,45 t0,59 t27 t13 t13 t0,15 b t49 t0,75 t130 t156 t129");
 }
 
 TEST_F(WindowTest, ClosingTheWindowEndsTheProgramAtOnceWithExitCodeZero) {

@@ -193,6 +193,9 @@ struct XlibApi {
   decltype(&XSetInputFocus) set_input_focus = nullptr;
   decltype(&XStringToKeysym) string_to_keysym = nullptr;
   decltype(&XKeysymToKeycode) keysym_to_keycode = nullptr;
+  decltype(&XDisplayKeycodes) display_keycodes = nullptr;
+  decltype(&XGetKeyboardMapping) get_keyboard_mapping = nullptr;
+  decltype(&XChangeKeyboardMapping) change_keyboard_mapping = nullptr;
   // The test extension, from its own library (no header of it is needed).
   void* xtst = nullptr;
   int (*fake_key)(Display*, unsigned int, int, unsigned long) = nullptr;
@@ -211,7 +214,8 @@ struct XlibApi {
            get(set_error_handler, "XSetErrorHandler") && get(query_tree, "XQueryTree") &&
            get(fetch_name, "XFetchName") && get(free, "XFree") && get(default_root, "XDefaultRootWindow") &&
            get(set_input_focus, "XSetInputFocus") && get(string_to_keysym, "XStringToKeysym") &&
-           get(keysym_to_keycode, "XKeysymToKeycode");
+           get(keysym_to_keycode, "XKeysymToKeycode") && get(display_keycodes, "XDisplayKeycodes") &&
+           get(get_keyboard_mapping, "XGetKeyboardMapping") && get(change_keyboard_mapping, "XChangeKeyboardMapping");
   }
   bool LoadTest() {
     if (fake_key) return true;
@@ -318,6 +322,33 @@ bool FindTitled(XlibApi& api, Display* d, Window parent, const std::string& titl
 
 }  // namespace
 
+namespace {
+
+// A key the keyboard map lacks (an accented letter on a US map) is put on a
+// key code that has nothing, for good: the client reads the new map before
+// the key press that follows it, so the key means the same whenever the
+// client looks at it.
+KeyCode BindSpareKey(XlibApi& api, Display* d, KeySym sym) {
+  int low = 0, high = 0, per = 0;
+  api.display_keycodes(d, &low, &high);
+  KeySym* map = api.get_keyboard_mapping(d, KeyCode(low), high - low + 1, &per);
+  if (!map) return 0;
+  KeyCode spare = 0;
+  for (int code = high; code >= low && !spare; --code) {
+    bool empty = true;
+    for (int i = 0; i < per; ++i) empty &= map[(code - low) * per + i] == NoSymbol;
+    if (empty) spare = KeyCode(code);
+  }
+  api.free(map);
+  if (!spare) return 0;
+  KeySym both[2] = {sym, sym};  // the same with and without Shift
+  api.change_keyboard_mapping(d, spare, 2, both, 1);
+  api.sync(d, False);
+  return spare;
+}
+
+}  // namespace
+
 bool XClient::FindWindow(const std::string& title, unsigned long& window) {
   if (!display_) return false;
   Display* d = static_cast<Display*>(display_);
@@ -356,7 +387,8 @@ bool XClient::PressKey(const std::string& name) {
     if (part == "alt") part = "Alt_L";
     const KeySym sym = api_->string_to_keysym(part.c_str());
     if (sym == NoSymbol) return false;
-    const KeyCode code = api_->keysym_to_keycode(d, sym);
+    KeyCode code = api_->keysym_to_keycode(d, sym);
+    if (!code) code = BindSpareKey(*api_, d, sym);
     if (!code) return false;
     codes.push_back(code);
     if (plus == std::string::npos || plus + 1 >= name.size()) break;
