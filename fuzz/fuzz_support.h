@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "platform/errors.h"
@@ -21,7 +22,7 @@ namespace fuzz {
 #define LANDER_FUZZ_CHECK(cond, ...)                                          \
   do {                                                                        \
     if (!(cond)) {                                                            \
-      std::fprintf(stderr, "property broken at %s:%d: %s\n  ", __FILE__,      \
+      std::fprintf(stderr, "property broken at %s:%d: %s: ", __FILE__,        \
                    __LINE__, #cond);                                          \
       std::fprintf(stderr, __VA_ARGS__);                                      \
       std::fputc('\n', stderr);                                               \
@@ -72,17 +73,36 @@ inline std::FILE* NullConsole() {
   return f;
 }
 
-// A headless machine with its console going nowhere.
+// A headless machine with its console going nowhere, one at a time. It is
+// built afresh for every input, in the same static storage: a machine holds
+// its pages, and a new allocation of that size for every input would have
+// the fuzzer spend its time mapping and clearing memory.
 struct QuietMachine {
   explicit QuietMachine(bool stdin_redirected = true, bool stdout_redirected = true) {
     platform::Console console;
     console.out = NullConsole();
     console.stdin_redirected = stdin_redirected;
     console.stdout_redirected = stdout_redirected;
-    m = std::make_unique<platform::Machine>(host, 60, false, console);
+    m = new (storage) platform::Machine(host, 60, false, console);
   }
+  ~QuietMachine() { m->~Machine(); }
+  QuietMachine(const QuietMachine&) = delete;
+  QuietMachine& operator=(const QuietMachine&) = delete;
+
   platform::HeadlessHost host;
-  std::unique_ptr<platform::Machine> m;
+  platform::Machine* m;
+  alignas(platform::Machine) static inline unsigned char storage[sizeof(platform::Machine)];
+};
+
+// A display state of its own, likewise afresh for every input.
+struct FreshScreen {
+  FreshScreen() { s = new (storage) platform::ScreenState(); }
+  ~FreshScreen() { s->~ScreenState(); }
+  FreshScreen(const FreshScreen&) = delete;
+  FreshScreen& operator=(const FreshScreen&) = delete;
+
+  platform::ScreenState* s;
+  alignas(platform::ScreenState) static inline unsigned char storage[sizeof(platform::ScreenState)];
 };
 
 inline platform::ScreenMode ModeOf(std::uint8_t b) { return static_cast<platform::ScreenMode>(b % 4); }

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "game/chain.h"
@@ -96,11 +98,46 @@ void RemoveDir() {
   if (!g_dir.empty()) fs::remove_all(g_dir, ec);
 }
 
+// The arguments as libFuzzer will read them once the folder has changed:
+// relative corpus folders, input files and the paths of a few flags made
+// absolute, and findings written where the fuzzer was started.
+std::vector<std::string> g_args;
+std::vector<char*> g_argv;
+
+void AnchorArguments(int* argc, char*** argv, const fs::path& cwd) {
+  static constexpr std::string_view kPathFlags[] = {"-artifact_prefix=", "-exact_artifact_path=", "-dict=",
+                                                    "-features_dir=", "-merge_control_file="};
+  auto absolute = [&cwd](std::string_view p) {
+    return p.empty() || p[0] == '/' ? std::string(p) : (cwd / p).string();
+  };
+  bool has_prefix = false;
+  g_args.emplace_back((*argv)[0]);
+  for (int i = 1; i < *argc; ++i) {
+    std::string a = (*argv)[i];
+    if (!a.empty() && a[0] != '-') {
+      a = absolute(a);
+    } else {
+      for (std::string_view flag : kPathFlags) {
+        if (a.rfind(flag, 0) != 0) continue;
+        has_prefix = has_prefix || flag == kPathFlags[0];
+        std::string value = a.substr(flag.size());
+        a = std::string(flag) + (value.empty() && flag == kPathFlags[0] ? cwd.string() + "/" : absolute(value));
+      }
+    }
+    g_args.push_back(std::move(a));
+  }
+  if (!has_prefix) g_args.push_back(std::string(kPathFlags[0]) + cwd.string() + "/");
+  for (std::string& a : g_args) g_argv.push_back(a.data());
+  g_argv.push_back(nullptr);
+  *argc = static_cast<int>(g_args.size());
+  *argv = g_argv.data();
+}
+
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   // The game reads LOGO.DIZ from the current directory: a folder of our own
-  // holds the shipped one.
+  // holds the shipped one, and the game runs in it.
   std::string templ = (fs::temp_directory_path() / "lander-fuzz-XXXXXX").string();
   if (!mkdtemp(templ.data())) {
     std::perror("mkdtemp");
@@ -111,6 +148,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::error_code ec;
   fs::copy_file(fs::path(LANDER_SOURCE_DIR) / "data" / "LOGO.DIZ", g_dir / "LOGO.DIZ", ec);
   if (ec) std::ofstream(g_dir / "LOGO.DIZ", std::ios::binary) << "   LANDER\r\n\r\n  a fuzzed game\r\n";
+  AnchorArguments(argc, argv, fs::current_path());
   fs::current_path(g_dir);
   return 0;
 }

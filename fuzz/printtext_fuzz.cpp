@@ -7,7 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Bytes in(data, size);
-  auto s = std::make_unique<platform::ScreenState>();
+  fuzz::FreshScreen fresh;
+  platform::ScreenState* s = fresh.s;
   long bells = 0;
   const auto bell = [&bells] { ++bells; };
 

@@ -56,8 +56,10 @@ for i in "${!names[@]}"; do
     rate="$(awk '/stat::average_exec_per_sec/ {print $2}' "$log")"
     printf 'fuzz %-10s %10s executions in %s s (%s per second)\n' "$name" "${execs:-?}" "$seconds" "${rate:-?}"
   else
-    echo "fuzz $name: FAILED; the input is in $build/findings/$name/" >&2
-    grep -E 'ERROR|property broken|SUMMARY|^ +#[0-9]+ ' "$log" | head -40 >&2 || tail -40 "$log" >&2
+    echo "fuzz $name: FAILED; the input is in $build/findings/$name/ (run $build/fuzz/${name}_fuzz FILE to see it again)" >&2
+    # The finding and the game's own frames of its stack; the whole log if that says nothing.
+    grep -E "ERROR|property broken|runtime error|SUMMARY|^ +#[0-9]+ .* $root/(game|flight|effects|platform|fuzz)/" "$log" | head -40 >&2 ||
+      tail -40 "$log" >&2
     status=1
   fi
 done
