@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -187,6 +188,11 @@ class GameWindowTest : public ::testing::Test {
     spec.argv = {LANDER_BINARY};
     spec.argv.insert(spec.argv.end(), args.begin(), args.end());
     spec.env = {{"DISPLAY", server_->display()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}};
+    // In a sanitizer build the window's desktop libraries (D-Bus, the GL
+    // driver) leave allocations at exit that are none of the game's; its
+    // own are checked by the runs without a window.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    spec.env.push_back({"ASAN_OPTIONS", std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0"});
     spec.env.insert(spec.env.end(), env.begin(), env.end());
     spec.dir = dir_;
     spec.stdout_path = dir_ + "/stdout.txt";
