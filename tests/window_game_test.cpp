@@ -241,7 +241,8 @@ class GameWindowTest : public ::testing::Test {
     if (last.width == 0)
       return ::testing::AssertionFailure() << "the window " << window_ << " cannot be read (it was shown, then replaced?)"
                                            << Why();
-    const std::string file = dir_ + "/window-" + what + ".ppm";
+    std::string file = dir_ + "/window-" + what + ".ppm";
+    std::replace(file.begin() + dir_.size(), file.end(), ' ', '-');
     WritePpm(last, file);
     return ::testing::AssertionFailure() << "the window never showed the " << what << " picture ("
                                          << FirstDifference(last, picture) << "; last capture in " << file << ")"
@@ -249,7 +250,10 @@ class GameWindowTest : public ::testing::Test {
   }
 
   ::testing::AssertionResult WaitUntilChangesFrom(const Capture& picture, const std::string& what) {
-    if (PollUntil([&] { return !Same(Shown(picture.width, picture.height), picture); }))
+    if (PollUntil([&] {
+          const Capture now = Shown(picture.width, picture.height);
+          return now.width != 0 && !Same(now, picture);
+        }))
       return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the window kept showing " << what << Why();
   }
