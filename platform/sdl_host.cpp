@@ -1,4 +1,4 @@
-// The game's window through SDL2: the 16-colour picture in 4:3, the keyboard, the bell, the close button.
+// The game's window through SDL2: the 16-colour picture in 4:3, the keyboard and game controllers, the bell, the close button.
 //
 // How a picture reaches the monitor:
 //   visual page (colour numbers 0..15, the mode's own size)

@@ -1,4 +1,4 @@
-// The game's window: the picture in 4:3, the keyboard, the bell and the close button.
+// The game's window: the picture in 4:3, the keyboard and game controllers, the bell and the close button.
 #pragma once
 
 #include <memory>
