@@ -10,6 +10,15 @@ namespace platform {
 
 namespace {
 
+// The picture characters the PC drew for codes 0 to 31 and 127, as Unicode.
+constexpr std::array<char16_t, 32> kPictures = {
+    0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  // 08
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  // 10
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,  // 18
+};
+constexpr char16_t kHouse = 0x2302;  // code 127
+
 // Codes 128 to 255 in code order.
 constexpr std::array<char16_t, 128> kUpper = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80
@@ -51,6 +60,12 @@ constexpr std::array<Entry, 128> kByCodePoint = SortedUpper();
 }  // namespace
 
 char32_t Cp437ToUnicode(unsigned char code) { return code < 128 ? code : kUpper[code - 128]; }
+
+char32_t Cp437GlyphToUnicode(unsigned char code) {
+  if (code < 32) return kPictures[code];
+  if (code == 127) return kHouse;
+  return Cp437ToUnicode(code);
+}
 
 std::optional<unsigned char> Cp437FromUnicode(char32_t cp) {
   if (cp < 128) return static_cast<unsigned char>(cp);
