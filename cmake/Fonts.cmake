@@ -35,7 +35,7 @@ endif()
 add_executable(lander_fontgen ${CMAKE_SOURCE_DIR}/tools/fontgen.cpp ${CMAKE_SOURCE_DIR}/platform/cp437.cpp)
 target_include_directories(lander_fontgen PRIVATE ${CMAKE_SOURCE_DIR})
 # GCC 12 at -O3 warns falsely about memcmp bounds inside std::map<std::vector> compares.
-target_compile_options(lander_fontgen PRIVATE -Wno-stringop-overread)
+target_compile_options(lander_fontgen PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-stringop-overread>)
 target_link_libraries(lander_fontgen PRIVATE ZLIB::ZLIB)
 
 list(TRANSFORM _lander_fonts14 PREPEND "${LANDER_CONSOLE_FONT_DIR}/")
