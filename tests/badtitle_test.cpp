@@ -1,5 +1,7 @@
 // Tests of the title screen with hostile title files: binary, huge, endless, overlong, and not a file at all.
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,6 +119,9 @@ const BadTitle kCases[] = {
      },
      70, "LOGO.DIZ cannot be read: permission denied", nullptr},
 };
+
+// Test names print the case's name, not the bytes of its struct.
+void PrintTo(const BadTitle& c, std::ostream* os) { *os << c.name; }
 
 class BadTitleTest : public ::testing::TestWithParam<BadTitle> {
  protected:

@@ -1,6 +1,8 @@
 // Tests of the menu, its Continue prompt and farewell, and the story screen that starts a game.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -122,6 +124,9 @@ const AnswerCase kAnswers[] = {
     {"OtherLetter", "q", After::AskedAgain, "q"},
     {"QuotedBlankY", "\" y\"", After::AskedAgain, " y"},
 };
+
+// Test names print the case's name, not the bytes of its struct.
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
 
 class MenuAnswerTest : public MenuTest, public ::testing::WithParamInterface<AnswerCase> {};
 

@@ -2,6 +2,8 @@
 #include "platform/picture.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,6 +77,9 @@ const ModeCase kModes[] = {
     {platform::Mode320x200, 320, 200, "320x200"},
     {platform::ModeText80x25, 640, 400, "text"},
 };
+
+// Test names print the case's name, not the bytes of its struct.
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
 
 class PictureModes : public ::testing::TestWithParam<ModeCase> {};
 

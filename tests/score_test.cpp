@@ -1,6 +1,8 @@
 // Tests of GAME OVER, the name prompt and the score table, over whole lost games.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -86,6 +88,9 @@ const NameCase kNames[] = {
     {"QuotesKeepBlanksAndCommas", "\" Lee, Ann \"", Padded(" Lee, Ann ")},
     {"ExactlyTwenty", "Twenty Characters OK", "Twenty Characters OK"},
 };
+
+// Test names print the case's name, not the bytes of its struct.
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 
 class ScoreNameTest : public ScoreTest, public ::testing::WithParamInterface<NameCase> {};
 

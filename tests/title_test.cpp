@@ -1,5 +1,7 @@
 // Tests of the title screen: the star field, the lines of LOGO.DIZ and where they land.
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <unistd.h>
 
 #include <algorithm>
@@ -110,6 +112,9 @@ struct LogoCase {
   std::vector<Cell> shown;
   int scrolls;  // times the window moved up
 };
+
+// Test names print the case's name, not the bytes of its struct.
+void PrintTo(const LogoCase& c, std::ostream* os) { *os << c.name; }
 
 class TitleLayoutTest : public TitleTest, public ::testing::WithParamInterface<LogoCase> {};
 
