@@ -10,6 +10,14 @@ constexpr auto kPause = std::chrono::milliseconds(250);
 // A fade pass is a seventh of that loop plus 256 register updates: 66 passes
 // of about 12 ms make the whole fade last about 0.8 s.
 constexpr auto kFadePass = std::chrono::microseconds(12121);
+// A wait for a key asks once a tick for its first second, so a key taken
+// from a replay file comes at the moment it came when recorded; after that
+// each ask blocks for this many ticks. A key typed still ends the block at
+// once, and the window redraws itself inside it; only the replays of long
+// waits see the difference, as fewer asks. Counted in ticks so that a
+// different frame rate speeds or slows every wait alike.
+constexpr std::uint64_t kQuickIdleAsks = 60;
+constexpr int kLongIdleTicks = 15;
 }  // namespace
 
 Pacer::Pacer(Host& host, Keyboard& keyboard, const ScreenState& screen, int fps, bool realtime)
@@ -41,6 +49,7 @@ Clock::time_point Pacer::Beat(Clock::time_point& beat, Clock::duration step) {
 
 void Pacer::Pause() {
   if (!realtime_) return;
+  waited_since_idle_ = true;
   const auto end = host_.Now() + kPause;
   ShowIfChanged();
   WaitUntil(end, false);
@@ -48,6 +57,7 @@ void Pacer::Pause() {
 
 void Pacer::FadePass() {
   if (!realtime_) return;
+  waited_since_idle_ = true;
   // The pass's colours are on the monitor before its wait begins; the passes
   // keep a steady beat, so the time spent showing is part of each pass.
   Beat(fade_beat_, kFadePass);
@@ -70,18 +80,22 @@ void Pacer::IdleAsk() {
   if (!realtime_) return;
   // The flight asks once per frame and must never wait there; a loop that
   // asks again and again for "any key" sleeps from its second empty ask on.
+  // A pause or a fade between two asks is a loop that keeps its own time:
+  // it never waits here either.
   const std::uint64_t ask = keyboard_.asks();
   const bool after_frame = frame_since_idle_;
-  const bool again = idle_seen_ && !after_frame && ask == last_idle_ask_ + 1;
+  const bool again = idle_seen_ && !after_frame && !waited_since_idle_ && ask == last_idle_ask_ + 1;
   idle_seen_ = true;
   last_idle_ask_ = ask;
   frame_since_idle_ = false;
+  waited_since_idle_ = false;
+  idle_run_ = again ? idle_run_ + 1 : 1;
   // The flight's own ask comes right after its frame went up at the tick;
   // what it has drawn since is on the hidden page, so showing again would
   // only repeat the same picture between ticks.
   if (!after_frame) ShowIfChanged();
   if (!again) return;
-  WaitUntil(host_.Now() + period_, true);
+  WaitUntil(host_.Now() + (idle_run_ > kQuickIdleAsks ? kLongIdleTicks * period_ : period_), true);
 }
 
 }  // namespace platform

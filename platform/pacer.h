@@ -21,7 +21,9 @@ class Pacer {
   void FrameShown();
   // An ask of the keyboard that found no key: shows the picture if it
   // changed; a second empty ask without a frame in between blocks on window
-  // events until a key or the next tick, so waiting loops burn no CPU.
+  // events until a key or the next tick, so waiting loops burn no CPU. A wait
+  // that goes on past its first second blocks longer at each ask (a quarter
+  // of a second at 60 fps): a key still ends it at once.
   void IdleAsk();
   // Shows the picture now if it changed (for example before a blocking read).
   void ShowIfChanged();
@@ -49,6 +51,8 @@ class Pacer {
   Clock::time_point fade_beat_{};
   bool idle_seen_ = false;          // an empty ask has been seen
   std::uint64_t last_idle_ask_ = 0;  // the number of the last empty ask
+  std::uint64_t idle_run_ = 0;       // empty asks in a row, with no frame or wait between
+  bool waited_since_idle_ = false;   // a pause or fade pass came after the last empty ask
 };
 
 }  // namespace platform

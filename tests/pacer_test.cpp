@@ -256,6 +256,55 @@ TEST(IdleAsk, OnlyTheSecondEmptyAskInARowWaitsAndAKeyEndsTheWait) {
   EXPECT_EQ(rig.host.waited, waited);
 }
 
+TEST(IdleAsk, ALongWaitAsksOnceATickForASecondThenFourTimesASecondAndAKeyStillEndsItAtOnce) {
+  struct Case {
+    int fps;
+  };
+  for (const Case c : {Case{60}, Case{240}}) {
+    Rig rig(c.fps);
+    const Clock::duration period = rig.Period();
+    const Clock::time_point start = rig.host.Now();
+    // The first second: one ask a tick, as a replay of a short wait expects.
+    for (int ask = 1; ask <= 60; ++ask) EXPECT_EQ(rig.Ask(), std::nullopt);
+    EXPECT_EQ(rig.host.Now() - start, 59 * period) << c.fps << " fps";
+    // Then fifteen ticks an ask: ten seconds at 60 fps take 36 more asks.
+    const Clock::time_point later = rig.host.Now();
+    for (int ask = 1; ask <= 36; ++ask) EXPECT_EQ(rig.Ask(), std::nullopt);
+    EXPECT_EQ(rig.host.Now() - later, 36 * 15 * period) << c.fps << " fps";
+
+    // A key typed in the middle of a long block is the next ask's at once.
+    const Clock::time_point before = rig.host.Now();
+    rig.host.KeyAt(before + milliseconds(30), KeyEvent::Char('k'));
+    EXPECT_EQ(rig.Ask(), std::nullopt);
+    EXPECT_EQ(rig.host.Now(), before + milliseconds(30)) << c.fps << " fps";
+    EXPECT_EQ(rig.Ask(), KeyEvent::Char('k'));
+
+    // The next wait starts quick again.
+    EXPECT_EQ(rig.Ask(), std::nullopt);
+    const Clock::time_point again = rig.host.Now();
+    EXPECT_EQ(rig.Ask(), std::nullopt);
+    EXPECT_EQ(rig.host.Now() - again, period) << c.fps << " fps";
+  }
+}
+
+TEST(IdleAsk, AsksBetweenPausesOrFadePassesNeverWait) {
+  // A loop that asks for a key between its own timed steps keeps their pace.
+  Rig rig;
+  const Clock::time_point start = rig.host.Now();
+  for (int step = 0; step < 10; ++step) {
+    EXPECT_EQ(rig.Ask(), std::nullopt);
+    rig.pacer.Pause();
+  }
+  EXPECT_EQ(rig.host.Now() - start, 10 * milliseconds(250));
+  const Clock::time_point fade = rig.host.Now();
+  for (int pass = 0; pass < 66; ++pass) {
+    ++rig.screen.changes;
+    rig.pacer.FadePass();
+    EXPECT_EQ(rig.Ask(), std::nullopt);
+  }
+  EXPECT_NEAR(Ms(rig.host.Now() - fade), 800, 1);
+}
+
 TEST(IdleAsk, TheFlightsOneAskPerFrameNeverWaitsNorShowsBetweenTicks) {
   Rig rig;
   const Clock::duration period = rig.Period();
