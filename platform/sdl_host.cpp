@@ -3,18 +3,25 @@
 // How a picture reaches the monitor:
 //   visual page (colour numbers 0..15, the mode's own size)
 //   -> ToRgba: each number through its 6-bit colour register, widened to 8 bits
-//   -> a streaming texture of the mode's size (640x480, 640x350, 320x200, or
-//      640x400 for the text screen)
-//   -> nearest-neighbour up to the largest whole multiple of that size that
-//      fits the output rectangle (a render-target texture)
-//   -> linear scaling of that to the output rectangle: the largest 4:3
-//      rectangle of the window's drawable, centred, black bars around it.
-// Whole pixels stay sharp, and the last step only blends the one-pixel seams
-// between rows or columns that cannot be whole multiples: 350 or 200 lines
-// stretched to a 4:3 picture never are. At a whole multiple (640x480 in a
-// 1280x960 window) the picture is drawn with nearest-neighbour alone. The
-// drawable is measured in its own pixels, so high-DPI screens get the sharp
-// picture at their full resolution.
+//   -> the output rectangle: the largest 4:3 rectangle of the window's
+//      drawable, centred, black bars around it
+//   -> per axis: where the rectangle is a whole multiple of the picture the
+//      texture keeps the picture's size and the graphics card repeats its
+//      pixels (nearest-neighbour); otherwise the CPU stretches that axis
+//      straight to the rectangle's size while filling the streaming texture
+//      (platform/sharp_scale.h: whole pixels repeated up to the largest whole
+//      multiple, then linear, so only the seams between pixels are blended)
+//   -> one nearest-neighbour copy of that texture to the rectangle.
+// So 640x480 in a 1280x960 window is one copy of the picture as it is, and
+// the flight's 640x350 there is a 640x960 texture, doubled across by the
+// card. One pass of the card per picture, as any window showing a picture
+// needs, and no intermediate render target: with a software OpenGL that
+// pass is CPU time too. Only rectangles too large to fill on the CPU each
+// frame (above 1600x1200 with a width that is no whole multiple) go the
+// card's way: the picture at its own size, nearest-neighbour to a whole
+// multiple in a render target, then that stretched linearly; the same
+// picture, more of the card's work. The drawable is measured in its own
+// pixels, so high-DPI screens get the sharp picture at their full resolution.
 //
 // The 640x350 picture stretched to 4:3 is why the game's circles use a
 // vertical scale of 187/256 there: they come out round on this monitor.
@@ -24,6 +31,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <map>
@@ -34,6 +42,7 @@
 #include "platform/picture.h"
 #include "platform/sdl_keys.h"
 #include "platform/sdl_pad.h"
+#include "platform/sharp_scale.h"
 #include "platform/signals.h"
 
 namespace platform {
@@ -51,11 +60,33 @@ constexpr std::int16_t kBellLevel = 6000;
 // Waits longer than this go to the event wait; the rest is slept precisely,
 // because the event wait counts whole milliseconds and may oversleep a little.
 constexpr auto kFineSleep = milliseconds(2);
-// The event wait wakes at least this often to notice a stop signal.
-constexpr int kMaxWaitMs = 50;
+// A stop signal does not cut SDL's event wait short, so a timer looks at the
+// stop flag this often and wakes the wait with an event when it is set.
+constexpr Uint32 kStopCheckMs = 50;
+// Without that timer the event wait itself wakes this often to look.
+constexpr int kStopCheckWaitMs = 50;
+// The longest single event wait: nothing waits on the game for longer.
+constexpr int kMaxWaitMs = 1000;
+// With a controller plugged in SDL's event wait looks at it every
+// millisecond; the window sleeps and looks itself, this often.
+constexpr auto kControllerPoll = milliseconds(10);
+// Largest texture the CPU fills for each picture.
+constexpr long kMaxCpuPixels = 1600L * 1200L;
 
 // Only one window at a time: SDL's video state is the process's.
 bool g_window_open = false;
+
+// On SDL's timer thread: a stop signal has come, so an event ends the wait
+// the window is in, and Pump unwinds the program at once. Once is enough.
+std::atomic<bool> g_woken_on_stop{false};
+Uint32 WakeOnStop(Uint32 interval, void*) {
+  if (g_stop_signal.load() != 0 && !g_woken_on_stop.exchange(true)) {
+    SDL_Event e{};
+    e.type = SDL_USEREVENT;
+    SDL_PushEvent(&e);
+  }
+  return interval;
+}
 
 // Sleeps to `t` on the monotonic clock that std::chrono::steady_clock reads.
 void SleepUntil(Clock::time_point t) {
@@ -80,10 +111,13 @@ class SdlHost final : public Host {
     // an "added" event; without the subsystem the game is keyboard only.
     pads_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     if (options.sound) OpenAudio();
+    g_woken_on_stop = false;
+    if (SDL_InitSubSystem(SDL_INIT_TIMER) == 0) stop_timer_ = SDL_AddTimer(kStopCheckMs, WakeOnStop, nullptr);
     Redraw();
   }
 
   ~SdlHost() override {
+    if (stop_timer_) SDL_RemoveTimer(stop_timer_);
     if (audio_) SDL_CloseAudioDevice(audio_);
     for (auto& [id, controller] : controllers_) SDL_GameControllerClose(controller);
     if (sharp_) SDL_DestroyTexture(sharp_);
@@ -99,7 +133,8 @@ class SdlHost final : public Host {
     ToRgba(screen, rgba_);
     width_ = info.width;
     height_ = info.height;
-    Upload();
+    // A minimised window fills no texture: the picture waits in rgba_.
+    stale_ = true;
     if (!minimised_) Redraw();
   }
 
@@ -116,16 +151,24 @@ class SdlHost final : public Host {
       pad_.Repeat(now, out.keys);
       queued |= Deliver(out, keyboard);
       if (redraw_ && !minimised_) Redraw();
-      if (wake_on_key && queued) return;
+      // A picture asked for is taken at the next ask: that ask comes now.
+      if (wake_on_key && (queued || shot_requested)) return;
       if (now >= deadline) return;
 
       auto wake = deadline;
       if (auto repeat = keys_.NextRepeat()) wake = std::min(wake, *repeat);
       if (auto repeat = pad_.NextRepeat()) wake = std::min(wake, *repeat);
       const auto left = wake - now;
-      if (left > kFineSleep) {
-        const auto ms = std::chrono::duration_cast<milliseconds>(left - milliseconds(1)).count();
-        if (SDL_WaitEventTimeout(&e, static_cast<int>(std::min<long long>(ms, kMaxWaitMs)))) {
+      if (SDL_NumJoysticks() > 0) {
+        // SDL would look at the controllers every millisecond of the wait.
+        SleepUntil(std::min(wake, now + kControllerPoll));
+      } else if (left > kFineSleep || (wake_on_key && left > Clock::duration::zero())) {
+        // A wait for a key needs no precision: it sleeps through to the end
+        // in the event wait. A timed one leaves its last moments to the fine sleep.
+        const auto ms = wake_on_key ? std::chrono::ceil<milliseconds>(left).count()
+                                    : std::chrono::duration_cast<milliseconds>(left - milliseconds(1)).count();
+        const int most = stop_timer_ ? kMaxWaitMs : kStopCheckWaitMs;
+        if (SDL_WaitEventTimeout(&e, static_cast<int>(std::clamp<long long>(ms, 1, most)))) {
           queued |= Handle(e, keyboard);
         }
       } else if (left > Clock::duration::zero()) {
@@ -161,7 +204,13 @@ class SdlHost final : public Host {
     want.samples = 1024;
     SDL_AudioSpec have{};
     audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (audio_) SDL_PauseAudioDevice(audio_, 0);
+    if (audio_) {
+      SDL_PauseAudioDevice(audio_, 0);
+    } else {
+      // No device to play on: without the subsystem no thread of SDL's
+      // keeps looking for one plugged in while the game runs.
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
   }
 
   // Returns true when a key went to the queue.
@@ -207,7 +256,7 @@ class SdlHost final : public Host {
         if (picture_) SDL_DestroyTexture(picture_);
         if (sharp_) SDL_DestroyTexture(sharp_);
         picture_ = sharp_ = nullptr;
-        Upload();
+        stale_ = true;
         redraw_ = true;
         break;
       case SDL_RENDER_TARGETS_RESET:
@@ -281,17 +330,30 @@ class SdlHost final : public Host {
     redraw_ = true;
   }
 
-  void Upload() {
-    if (rgba_.empty()) return;
-    if (!picture_ || texture_w_ != width_ || texture_h_ != height_) {
+  // Fills the picture's texture, of `tw` x `th`, from the last picture:
+  // as it is when it has the picture's size, else stretched sharply to it.
+  bool Upload(int tw, int th) {
+    if (rgba_.empty()) return false;
+    if (!picture_ || texture_w_ != tw || texture_h_ != th) {
       if (picture_) SDL_DestroyTexture(picture_);
-      picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
-      texture_w_ = width_;
-      texture_h_ = height_;
-      if (!picture_) return;
+      picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, tw, th);
+      texture_w_ = tw;
+      texture_h_ = th;
+      if (!picture_) return false;
       SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
     }
-    SDL_UpdateTexture(picture_, nullptr, rgba_.data(), width_ * static_cast<int>(sizeof(std::uint32_t)));
+    if (tw == width_ && th == height_) {
+      SDL_UpdateTexture(picture_, nullptr, rgba_.data(), width_ * static_cast<int>(sizeof(std::uint32_t)));
+    } else {
+      void* pixels = nullptr;
+      int pitch = 0;
+      if (SDL_LockTexture(picture_, nullptr, &pixels, &pitch) != 0) return false;
+      scaler_.Scale(rgba_.data(), width_, height_, tw, th, static_cast<std::uint32_t*>(pixels),
+                    pitch / static_cast<int>(sizeof(std::uint32_t)));
+      SDL_UnlockTexture(picture_);
+    }
+    stale_ = false;
+    return true;
   }
 
   // The sharp intermediate picture of `w` x `h`, a whole multiple of the mode's size.
@@ -309,21 +371,22 @@ class SdlHost final : public Host {
     redraw_ = false;
     int out_w = 0, out_h = 0;
     if (SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0 || out_w <= 0 || out_h <= 0) return;
+    const PictureRect r = FitFourByThree(out_w, out_h);
+    const SDL_Rect dst{r.x, r.y, r.w, r.h};
+    const SharpPlan plan = PlanSharp(width_, height_, r.w, r.h, kMaxCpuPixels);
+    bool ready = picture_ && !stale_;
+    if (plan.fits) {
+      if (!ready || texture_w_ != plan.texture_w || texture_h_ != plan.texture_h)
+        ready = Upload(plan.texture_w, plan.texture_h);
+    } else if (!ready || texture_w_ != width_ || texture_h_ != height_) {
+      ready = Upload(width_, height_);
+    }
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    if (picture_) {
-      // The largest 4:3 rectangle of the drawable, centred.
-      SDL_Rect dst{};
-      if (static_cast<long>(out_w) * 3 > static_cast<long>(out_h) * 4) {
-        dst.h = out_h;
-        dst.w = out_h * 4 / 3;
-      } else {
-        dst.w = out_w;
-        dst.h = out_w * 3 / 4;
-      }
-      dst.x = (out_w - dst.w) / 2;
-      dst.y = (out_h - dst.h) / 2;
+    if (ready && plan.fits) {
+      SDL_RenderCopy(renderer_, picture_, nullptr, &dst);
+    } else if (ready) {
       const int kx = std::max(1, dst.w / width_);
       const int ky = std::max(1, dst.h / height_);
       SDL_Texture* sharp = nullptr;
@@ -350,10 +413,13 @@ class SdlHost final : public Host {
   int sharp_w_ = 0, sharp_h_ = 0;
   std::vector<std::uint32_t> rgba_;  // the last picture presented, for redraws
   int width_ = 0, height_ = 0;
+  bool stale_ = false;  // rgba_ is newer than the texture
+  SharpScaler scaler_;
   bool minimised_ = false;
   bool redraw_ = false;
   bool fullscreen_ = false;
   SDL_AudioDeviceID audio_ = 0;
+  SDL_TimerID stop_timer_ = 0;
 
   KeyTranslator keys_;
   GamepadTranslator pad_;

@@ -8,21 +8,44 @@ namespace platform {
 
 namespace {
 
-// The two colours mixed, `wb` / 256 of `b`, each 8-bit channel rounded:
-// red and blue, then alpha and green, two channels to a multiplication.
-inline std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t wb) {
-  if (a == b) return a;
-  const std::uint32_t wa = 256 - wb;
-  const std::uint32_t rb = ((a & 0x00FF00FFu) * wa + (b & 0x00FF00FFu) * wb + 0x00800080u) >> 8;
-  const std::uint32_t ag = (((a >> 8) & 0x00FF00FFu) * wa + ((b >> 8) & 0x00FF00FFu) * wb + 0x00800080u) >> 8;
-  return (rb & 0x00FF00FFu) | ((ag & 0x00FF00FFu) << 8);
+// One channel byte of two colours mixed: a byte times its weight never
+// exceeds 16 bits, so vector instructions can mix sixteen bytes at once.
+inline std::uint8_t MixByte(std::uint8_t x, std::uint8_t y, std::uint16_t wa, std::uint16_t wb) {
+  return static_cast<std::uint8_t>(
+      static_cast<std::uint16_t>(static_cast<std::uint16_t>(x * wa) + static_cast<std::uint16_t>(y * wb) + 128) >> 8);
 }
 
-void StretchRow(const std::uint32_t* src, const std::vector<SharpScaler::Tap>& taps, std::uint32_t* out) {
-  const std::size_t n = taps.size();
+// `blocks` of 32 bytes of two rows mixed into a third.
+void MixBlocks(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b, std::uint16_t wa, std::uint16_t wb,
+               std::uint8_t* __restrict out, int blocks) {
+  for (int i = 0; i < blocks; ++i)
+    for (int k = 0; k < 32; ++k) out[i * 32 + k] = MixByte(a[i * 32 + k], b[i * 32 + k], wa, wb);
+}
+
+// Two rows of `n` pixels mixed, `wb32` / 256 of the second, each channel rounded.
+void BlendRows(const std::uint32_t* a32, const std::uint32_t* b32, std::uint32_t wb32, std::uint32_t* out32, int n) {
+  const auto* a = reinterpret_cast<const std::uint8_t*>(a32);
+  const auto* b = reinterpret_cast<const std::uint8_t*>(b32);
+  auto* out = reinterpret_cast<std::uint8_t*>(out32);
+  const auto wb = static_cast<std::uint16_t>(wb32);
+  const auto wa = static_cast<std::uint16_t>(256 - wb32);
+  const int bytes = n * 4;
+  MixBlocks(a, b, wa, wb, out, bytes / 32);
+  for (int i = bytes / 32 * 32; i < bytes; ++i) out[i] = MixByte(a[i], b[i], wa, wb);
+}
+
+// A row stretched across through its taps. The four channels of a pixel
+// sit in 16-bit lanes of one 64-bit word (in the order 0, 2, 1, 3), so a
+// blend takes two multiplications.
+void StretchRow(const std::uint32_t* __restrict src, const SharpScaler::Tap* __restrict taps, std::size_t n,
+                std::uint32_t* __restrict out) {
+  constexpr std::uint64_t kLanes = 0x00FF00FF00FF00FFull;
+  auto spread = [](std::uint32_t c) { return (c | (static_cast<std::uint64_t>(c) << 24)) & kLanes; };
   for (std::size_t i = 0; i < n; ++i) {
     const SharpScaler::Tap& t = taps[i];
-    out[i] = t.weight == 0 ? src[t.a] : Blend(src[t.a], src[t.b], t.weight);
+    const std::uint64_t mixed =
+        ((spread(src[t.a]) * (256 - t.weight) + spread(src[t.b]) * t.weight + 0x0080008000800080ull) >> 8) & kLanes;
+    out[i] = static_cast<std::uint32_t>(mixed | (mixed >> 24));
   }
 }
 
@@ -98,12 +121,13 @@ void SharpScaler::Scale(const std::uint32_t* src, int w, int h, int texture_w, i
   const std::uint32_t* rows = src;
   if (texture_w != w) {
     if (texture_h == h) {
-      for (int y = 0; y < h; ++y) StretchRow(src + static_cast<std::size_t>(y) * w, columns_, out_row(y));
+      for (int y = 0; y < h; ++y) StretchRow(src + static_cast<std::size_t>(y) * w, columns_.data(), columns_.size(), out_row(y));
       return;
     }
     wide_.resize(static_cast<std::size_t>(h) * texture_w);
     for (int y = 0; y < h; ++y)
-      StretchRow(src + static_cast<std::size_t>(y) * w, columns_, wide_.data() + static_cast<std::size_t>(y) * texture_w);
+      StretchRow(src + static_cast<std::size_t>(y) * w, columns_.data(), columns_.size(),
+                 wide_.data() + static_cast<std::size_t>(y) * texture_w);
     rows = wide_.data();
   }
   const auto row = [&](int y) { return rows + static_cast<std::size_t>(y) * texture_w; };
@@ -120,9 +144,7 @@ void SharpScaler::Scale(const std::uint32_t* src, int w, int h, int texture_w, i
       std::memcpy(out, row(t.a), row_bytes);
       continue;
     }
-    const std::uint32_t* a = row(t.a);
-    const std::uint32_t* b = row(t.b);
-    for (int x = 0; x < texture_w; ++x) out[x] = Blend(a[x], b[x], t.weight);
+    BlendRows(row(t.a), row(t.b), t.weight, out, texture_w);
   }
 }
 
