@@ -1,16 +1,23 @@
 // Window tests on a private X server: the picture in 4:3, letterboxing and redraws, typed keys, the close button.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "platform/errors.h"
 #include "platform/picture.h"
 #include "platform/screen.h"
 #include "platform/sdl_host.h"
+#include "platform/signals.h"
 #include "platform/text.h"
 #include "support/xvfb.h"
 
@@ -101,13 +108,22 @@ int WindowChild(const ChildProcess::Link& link, const std::string& display) {
   }
   platform::Keyboard keyboard;
   link.WriteLine("window " + std::to_string(window));
+  // "hold": the window's events are left waiting until the next line, so
+  // that keys typed meanwhile are all seen at once, however slowly they came.
+  bool hold = false;
   try {
     for (;;) {
       std::string line;
-      if (link.ReadLine(line, 0)) {
+      if (link.ReadLine(line, hold ? -1 : 0)) {
+        hold = false;
         std::istringstream in(line);
         std::string word;
         in >> word;
+        if (word == "hold") {
+          hold = true;
+          link.WriteLine("holding");
+          continue;
+        }
         if (word == "show") {
           int index = 0;
           in >> index;
@@ -116,6 +132,26 @@ int WindowChild(const ChildProcess::Link& link, const std::string& display) {
           std::string reply = "keys";
           while (auto k = keyboard.Take()) reply += " " + Encode(*k);
           link.WriteLine(reply);
+          continue;
+        } else if (word == "idle") {
+          // A long wait for a key, and a stop from outside a tenth of a
+          // second into it: the answer says how long the stop took.
+          platform::InstallStopSignalHandlers();
+          static std::atomic<std::int64_t> sent_ns{0};
+          std::thread([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            sent_ns = std::chrono::steady_clock::now().time_since_epoch().count();
+            kill(getpid(), SIGTERM);
+          }).detach();
+          try {
+            host->Pump(keyboard, host->Now() + std::chrono::seconds(30), true);
+          } catch (const platform::ProgramExit& end) {
+            const auto took = std::chrono::steady_clock::now().time_since_epoch() - std::chrono::nanoseconds(sent_ns.load());
+            link.WriteLine("stopped " + std::to_string(end.status) + " after " +
+                           std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+            throw;
+          }
+          link.WriteLine("woke without a stop");
           continue;
         } else if (word == "wait") {
           int ms = 0;
@@ -304,10 +340,54 @@ TEST_F(WindowTest, OtherWindowShapesAreLetterboxedAndRedrawnWithoutANewPicture) 
   EXPECT_EQ(Compare(c, 1, 0, 210, 640, 480, "exposed", false), 0);
 }
 
+// A screen with room for windows larger than the CPU enlarges pictures for.
+class LargeWindowTest : public WindowTest {
+ protected:
+  static void SetUpTestSuite() {
+    std::string why;
+    if (!testing_support::ProgramInstalled("Xvfb")) return;
+    server_ = testing_support::Xvfb::Start(&why, "2400x1800x24").release();
+    if (!server_) start_error_ = new std::string(why);
+  }
+};
+
+TEST_F(LargeWindowTest, AWindowTooLargeToFillOnTheCpuShowsTheSamePictureThroughTheCard) {
+  if (!testing_support::ProgramInstalled("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  // 2200x1650: no whole multiple of 640 across, and too many pixels to
+  // stretch on the CPU each frame; then back to 1280x960, and larger again.
+  struct Step {
+    int w, h;
+    bool sharp;  // at least twice the picture both ways: every pixel keeps its colour
+  };
+  const Step steps[] = {{2200, 1650, true}, {1280, 960, true}, {2200, 1650, true}, {1000, 750, false}};
+  // All of it on the screen, where it can be read back.
+  ASSERT_EQ(Xdotool({"windowmove", "--sync", std::to_string(window_), "0", "0"}), 0);
+  for (int scene : {1, 0}) {
+    Show(scene);
+    for (const Step& step : steps) {
+      ASSERT_EQ(Xdotool({"windowsize", "--sync", std::to_string(window_), std::to_string(step.w), std::to_string(step.h)}),
+                0);
+      Do("ping");
+      const Capture c = Grab();
+      ASSERT_EQ(c.width, step.w);
+      ASSERT_EQ(c.height, step.h);
+      const std::string label = std::string(kScenes[scene].name) + "-" + std::to_string(step.w);
+      EXPECT_EQ(Compare(c, scene, 0, 0, step.w, step.h, label, step.sharp), 0);
+    }
+  }
+}
+
 TEST_F(WindowTest, KeysTypedInTheWindowReachTheQueueAsPcKeyTexts) {
   if (!testing_support::ProgramInstalled("xdotool")) GTEST_SKIP() << "xdotool is not installed";
   ASSERT_EQ(Xdotool({"windowfocus", "--sync", std::to_string(window_)}), 0);
   Do("ping");
+  // The window looks at the keys only once they have all been typed: on a
+  // busy machine a key whose release came half a second after its press
+  // would rightly repeat, and this is about what each key gives.
+  child_->Send("hold");
+  std::string held;
+  ASSERT_TRUE(child_->Receive(held));
+  ASSERT_EQ(held, "holding");
   ASSERT_EQ(Xdotool({"key", "--delay", "1", "Up", "Left", "a", "shift+b", "ctrl+c", "alt+x", "F1", "Escape",
                      "Return", "KP_Enter", "shift+Tab", "ctrl+Pause", "1", "shift+Left"}),
             0);
@@ -320,6 +400,19 @@ TEST_F(WindowTest, KeysTypedInTheWindowReachTheQueueAsPcKeyTexts) {
   ASSERT_TRUE(child_->Receive(reply));
   EXPECT_EQ(reply,
             "keys t0,72 t0,75 t97 t66 t3 t0,45 t0,59 t27 t13 t13 t0,15 b t49 t0,75 t130 t156 t129");
+}
+
+TEST_F(WindowTest, AStopSignalEndsALongWaitForAKeyAtOnce) {
+  // A window waiting for a key sleeps for long stretches; Ctrl+C or a kill
+  // still ends the program within a few hundredths of a second.
+  child_->Send("idle");
+  std::string line;
+  ASSERT_TRUE(child_->Receive(line));
+  int status = 0, ms = 0;
+  ASSERT_EQ(std::sscanf(line.c_str(), "stopped %d after %d", &status, &ms), 2) << line;
+  EXPECT_EQ(status, 143);
+  EXPECT_LT(ms, 400);
+  EXPECT_EQ(child_->Wait(10000), 143);
 }
 
 TEST_F(WindowTest, ClosingTheWindowEndsTheProgramAtOnceWithExitCodeZero) {
