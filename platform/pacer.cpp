@@ -10,13 +10,13 @@ constexpr auto kPause = std::chrono::milliseconds(250);
 // A fade pass is a seventh of that loop plus 256 register updates: 66 passes
 // of about 12 ms make the whole fade last about 0.8 s.
 constexpr auto kFadePass = std::chrono::microseconds(12121);
-// A wait for a key asks once a tick for its first second, so a key taken
-// from a replay file comes at the moment it came when recorded; after that
-// each ask blocks for this many ticks. A key typed still ends the block at
-// once, and the window redraws itself inside it; only the replays of long
-// waits see the difference, as fewer asks. Counted in ticks so that a
-// different frame rate speeds or slows every wait alike.
-constexpr std::uint64_t kQuickIdleAsks = 60;
+// A wait for a key asks once a tick for its first two seconds, so the
+// short waits of a replay recorded when every ask took a tick play as they
+// were recorded; after that each ask blocks for kLongIdleTicks. A key typed
+// still ends the block at once, and the window redraws itself inside it:
+// only a recording sees the difference, as fewer asks for a long wait.
+// Counted in ticks, so that another frame rate speeds or slows every wait alike.
+constexpr std::uint64_t kQuickIdleAsks = 120;
 constexpr int kLongIdleTicks = 15;
 }  // namespace
 

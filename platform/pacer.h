@@ -22,8 +22,8 @@ class Pacer {
   // An ask of the keyboard that found no key: shows the picture if it
   // changed; a second empty ask without a frame in between blocks on window
   // events until a key or the next tick, so waiting loops burn no CPU. A wait
-  // that goes on past its first second blocks longer at each ask (a quarter
-  // of a second at 60 fps): a key still ends it at once.
+  // that goes on past its first two seconds blocks longer at each ask (a
+  // quarter of a second at 60 fps): a key still ends it at once.
   void IdleAsk();
   // Shows the picture now if it changed (for example before a blocking read).
   void ShowIfChanged();

@@ -256,7 +256,7 @@ TEST(IdleAsk, OnlyTheSecondEmptyAskInARowWaitsAndAKeyEndsTheWait) {
   EXPECT_EQ(rig.host.waited, waited);
 }
 
-TEST(IdleAsk, ALongWaitAsksOnceATickForASecondThenFourTimesASecondAndAKeyStillEndsItAtOnce) {
+TEST(IdleAsk, ALongWaitAsksOnceATickForTwoSecondsThenFourTimesASecondAndAKeyStillEndsItAtOnce) {
   struct Case {
     int fps;
   };
@@ -264,13 +264,13 @@ TEST(IdleAsk, ALongWaitAsksOnceATickForASecondThenFourTimesASecondAndAKeyStillEn
     Rig rig(c.fps);
     const Clock::duration period = rig.Period();
     const Clock::time_point start = rig.host.Now();
-    // The first second: one ask a tick, as a replay of a short wait expects.
-    for (int ask = 1; ask <= 60; ++ask) EXPECT_EQ(rig.Ask(), std::nullopt);
-    EXPECT_EQ(rig.host.Now() - start, 59 * period) << c.fps << " fps";
-    // Then fifteen ticks an ask: ten seconds at 60 fps take 36 more asks.
+    // The first two seconds: one ask a tick, as a replay of a short wait expects.
+    for (int ask = 1; ask <= 120; ++ask) EXPECT_EQ(rig.Ask(), std::nullopt);
+    EXPECT_EQ(rig.host.Now() - start, 119 * period) << c.fps << " fps";
+    // Then fifteen ticks an ask: ten seconds at 60 fps take 32 more asks.
     const Clock::time_point later = rig.host.Now();
-    for (int ask = 1; ask <= 36; ++ask) EXPECT_EQ(rig.Ask(), std::nullopt);
-    EXPECT_EQ(rig.host.Now() - later, 36 * 15 * period) << c.fps << " fps";
+    for (int ask = 1; ask <= 32; ++ask) EXPECT_EQ(rig.Ask(), std::nullopt);
+    EXPECT_EQ(rig.host.Now() - later, 32 * 15 * period) << c.fps << " fps";
 
     // A key typed in the middle of a long block is the next ask's at once.
     const Clock::time_point before = rig.host.Now();
