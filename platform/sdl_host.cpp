@@ -70,6 +70,8 @@ constexpr int kMaxWaitMs = 1000;
 // With a controller plugged in SDL's event wait looks at it every
 // millisecond; the window sleeps and looks itself, this often.
 constexpr auto kControllerPoll = milliseconds(10);
+// A wait for a key this long hides the audio subsystem's shutdown.
+constexpr auto kUnseenQuit = milliseconds(200);
 // Largest texture the CPU fills for each picture.
 constexpr long kMaxCpuPixels = 1600L * 1200L;
 
@@ -159,6 +161,7 @@ class SdlHost final : public Host {
       if (auto repeat = keys_.NextRepeat()) wake = std::min(wake, *repeat);
       if (auto repeat = pad_.NextRepeat()) wake = std::min(wake, *repeat);
       const auto left = wake - now;
+      if (wake_on_key) QuitUnusedAudio(left);
       if (SDL_NumJoysticks() > 0) {
         // SDL would look at the controllers every millisecond of the wait.
         SleepUntil(std::min(wake, now + kControllerPoll));
@@ -208,9 +211,18 @@ class SdlHost final : public Host {
       SDL_PauseAudioDevice(audio_, 0);
     } else {
       // No device to play on: without the subsystem no thread of SDL's
-      // keeps looking for one plugged in while the game runs.
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      // keeps looking for one plugged in while the game waits for keys.
+      // Shutting it down takes SDL up to a tenth of a second, so that is
+      // left to the first long wait for a key, where nobody sees it.
+      audio_unused_ = true;
     }
+  }
+
+  // In a wait for a key that has a while to go.
+  void QuitUnusedAudio(Clock::duration left) {
+    if (!audio_unused_ || left < kUnseenQuit) return;
+    audio_unused_ = false;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
   // Returns true when a key went to the queue.
@@ -420,6 +432,7 @@ class SdlHost final : public Host {
   bool fullscreen_ = false;
   SDL_AudioDeviceID audio_ = 0;
   SDL_TimerID stop_timer_ = 0;
+  bool audio_unused_ = false;  // the audio subsystem is up without a device
 
   KeyTranslator keys_;
   GamepadTranslator pad_;
