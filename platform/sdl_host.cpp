@@ -142,6 +142,7 @@ class SdlHost final : public Host {
 
   void Pump(Keyboard& keyboard, Clock::time_point deadline, bool wake_on_key) override {
     bool queued = wake_on_key && keyboard.Waiting() > 0;
+    const bool shot_before = shot_requested;
     for (;;) {
       CheckStop();
       SDL_Event e;
@@ -154,7 +155,7 @@ class SdlHost final : public Host {
       queued |= Deliver(out, keyboard);
       if (redraw_ && !minimised_) Redraw();
       // A picture asked for is taken at the next ask: that ask comes now.
-      if (wake_on_key && (queued || shot_requested)) return;
+      if (wake_on_key && (queued || (shot_requested && !shot_before))) return;
       if (now >= deadline) return;
 
       auto wake = deadline;

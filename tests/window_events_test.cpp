@@ -110,6 +110,28 @@ TEST(WindowEvents, KeyEventsReachTheQueueAndAWaitForAKeyEndsAtOnce) {
   EXPECT_EQ(r.lines, (std::vector<std::string>{"woke", "keys t0,72 t89 t0,45", "shot"}));
 }
 
+TEST(WindowEvents, PrintScreenEndsAWaitForAKeySoThatThePictureIsTakenAtOnce) {
+  const ChildResult r = InChild("dummy", [](const ChildProcess::Link& link) {
+    auto host = Open(link);
+    if (!host) return 1;
+    platform::Keyboard keyboard;
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, KMOD_NONE);
+    PushKey(SDL_KEYUP, SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, KMOD_NONE);
+    const auto start = host->Now();
+    host->Pump(keyboard, start + std::chrono::seconds(30), true);
+    link.WriteLine(host->Now() - start < std::chrono::seconds(10) ? "woke" : "slept");
+    link.WriteLine(host->shot_requested ? "shot" : "no shot");
+    link.WriteLine(keyboard.Waiting() == 0 ? "no key" : "a key");
+    // A request nobody has taken yet does not cut the next wait short.
+    const auto again = host->Now();
+    host->Pump(keyboard, again + std::chrono::milliseconds(300), true);
+    link.WriteLine(host->Now() - again >= std::chrono::milliseconds(300) ? "waited" : "cut short");
+    return 0;
+  });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.lines, (std::vector<std::string>{"woke", "shot", "no key", "waited"}));
+}
+
 // A controller of SDL's own making, plugged in and out while the window runs.
 struct VirtualPad {
   int index = -1;
