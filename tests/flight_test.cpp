@@ -17,21 +17,7 @@ using game::GameState;
 using game::Screen;
 using platform::KeyEvent;
 
-// Plain queue behaviour for frames that read no key, with a guard that ends
-// the program instead of hanging when a test forgets the key a wait needs.
-class QueueGuard : public platform::KeyFeeder {
- public:
-  void OnAsk(platform::Keyboard& keyboard) override {
-    if (keyboard.Waiting() > 0) {
-      empty_ = 0;
-      return;
-    }
-    if (++empty_ > 100000) throw platform::ProgramExit{1};
-  }
-
- private:
-  long empty_ = 0;
-};
+using testing_support::QueueGuard;
 
 class FlightTest : public ::testing::Test {
  protected:

@@ -51,21 +51,7 @@ class FrameRecorder : public platform::Host {
   std::map<std::uint64_t, Page> shown;
 };
 
-// Plain queue behaviour, with a guard that ends the program instead of
-// hanging when a test forgets the key a wait needs.
-class QueueGuard : public platform::KeyFeeder {
- public:
-  void OnAsk(platform::Keyboard& keyboard) override {
-    if (keyboard.Waiting() > 0) {
-      empty_ = 0;
-      return;
-    }
-    if (++empty_ > 100000) throw platform::ProgramExit{1};
-  }
-
- private:
-  long empty_ = 0;
-};
+using testing_support::QueueGuard;
 
 // The text "text" at (row, col) alone on a black 640x350 page in `colour`,
 // written by the screen's own text service.

@@ -12,6 +12,8 @@
 
 #include "platform/errors.h"
 
+#include "support/script.h"
+
 namespace {
 
 using platform::ScreenState;
@@ -57,14 +59,7 @@ Extent Bounds(const Pixels& p) {
   return e;
 }
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const platform::RuntimeError& e) {
-    return e.code();
-  }
-  return 0;
-}
+using testing_support::ErrorOf;
 
 // ---- Modes and the state at start ----
 

@@ -11,6 +11,8 @@
 #include "platform/errors.h"
 #include "platform/font.h"
 
+#include "support/script.h"
+
 namespace {
 
 using platform::ScreenState;
@@ -53,14 +55,7 @@ std::uint64_t RowsHash(const ScreenState& s, int first, int last) {
   return h;
 }
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const platform::RuntimeError& e) {
-    return e.code();
-  }
-  return 0;
-}
+using testing_support::ErrorOf;
 
 void Print(ScreenState& s, std::string_view text) { platform::PrintText(s, text, nullptr); }
 

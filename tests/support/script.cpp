@@ -39,6 +39,23 @@ void ScriptFeeder::OnAsk(platform::Keyboard& keyboard) {
   waited_ = 0;
 }
 
+void QueueGuard::OnAsk(platform::Keyboard& keyboard) {
+  if (keyboard.Waiting() > 0) {
+    empty_ = 0;
+    return;
+  }
+  if (++empty_ > 100000) throw platform::ProgramExit{1};
+}
+
+int ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const platform::RuntimeError& e) {
+    return e.code();
+  }
+  return 0;
+}
+
 TestMachine::TestMachine(bool stdin_redirected, bool stdout_redirected) {
   out_ = open_memstream(&buffer_, &size_);
   platform::Console console;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,20 @@ class ScriptFeeder : public platform::KeyFeeder {
   long waited_ = 0;
   long pending_idle_ = 0;
 };
+
+// Plain queue behaviour for tests that push their keys themselves, with a
+// guard that ends the program instead of hanging when a test forgets the key
+// a wait needs.
+class QueueGuard : public platform::KeyFeeder {
+ public:
+  void OnAsk(platform::Keyboard& keyboard) override;
+
+ private:
+  long empty_ = 0;
+};
+
+// The number of the run-time error `f` stops with; 0 when it runs through.
+int ErrorOf(const std::function<void()>& f);
 
 // A headless machine with its console captured in memory.
 class TestMachine {
