@@ -11,10 +11,7 @@ namespace {
 
 using screens_check::Shows;
 
-class GameTest : public ::testing::Test {
- protected:
-  void SetUp() override { std::filesystem::current_path(std::filesystem::path(LANDER_SOURCE_DIR) / "data"); }
-};
+class GameTest : public screens_check::InDataFolder {};
 
 // One fresh run of the program: its own state, machine and flight log.
 struct Session {

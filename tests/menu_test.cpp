@@ -14,16 +14,7 @@ namespace {
 using screens_check::PixelAt;
 using screens_check::Shows;
 
-class MenuTest : public ::testing::Test {
- protected:
-  void SetUp() override { std::filesystem::current_path(std::filesystem::path(LANDER_SOURCE_DIR) / "data"); }
-  game::GameState g;
-  testing_support::TestMachine tm;
-  testing_support::ScriptFeeder& script() { return tm.script(); }
-  screens_check::Outcome Run(game::FlightObserver* observer = nullptr) {
-    return screens_check::RunGame(g, tm, observer);
-  }
-};
+class MenuTest : public screens_check::GameRun {};
 
 struct Line {
   int row, col, colour;

@@ -16,16 +16,7 @@ using screens_check::CellsShow;
 using screens_check::PixelAt;
 using screens_check::Shows;
 
-class ScoreTest : public ::testing::Test {
- protected:
-  void SetUp() override { std::filesystem::current_path(std::filesystem::path(LANDER_SOURCE_DIR) / "data"); }
-  game::GameState g;
-  testing_support::TestMachine tm;
-  testing_support::ScriptFeeder& script() { return tm.script(); }
-  screens_check::Outcome Run(game::FlightObserver* observer = nullptr) {
-    return screens_check::RunGame(g, tm, observer);
-  }
-};
+class ScoreTest : public screens_check::GameRun {};
 
 // A listed row of the table: the 20 characters of the name, ": Score " and the wins.
 std::string Row(const std::string& name20, const char* wins = " 0") { return name20 + ": Score " + wins; }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -43,6 +44,21 @@ inline Outcome RunGame(game::GameState& g, testing_support::TestMachine& tm,
   }
   return out;
 }
+
+// A test that runs in the game's data folder, where LOGO.DIZ is read.
+class InDataFolder : public ::testing::Test {
+ protected:
+  void SetUp() override { std::filesystem::current_path(std::filesystem::path(LANDER_SOURCE_DIR) / "data"); }
+};
+
+// One run of the game in the data folder: its state, its machine and its script.
+class GameRun : public InDataFolder {
+ protected:
+  game::GameState g;
+  testing_support::TestMachine tm;
+  testing_support::ScriptFeeder& script() { return tm.script(); }
+  Outcome Run(game::FlightObserver* observer = nullptr) { return RunGame(g, tm, observer); }
+};
 
 // Script pieces, each for one screen's asks.
 inline void PassTitle(testing_support::ScriptFeeder& s) { s.Char(' '); }

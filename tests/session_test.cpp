@@ -97,10 +97,7 @@ class Shooter : public platform::KeyFeeder {
   std::uint64_t asks_ = 0;
 };
 
-class SessionTest : public ::testing::Test {
- protected:
-  void SetUp() override { std::filesystem::current_path(std::filesystem::path(LANDER_SOURCE_DIR) / "data"); }
-};
+class SessionTest : public screens_check::InDataFolder {};
 
 TEST_F(SessionTest, RecordedSessionShowsTheSamePicturesAndEndsWithTheFarewell) {
   platform::ReplayScript script = platform::LoadReplay(std::string(LANDER_TEST_DATA) + "/session.replay");
