@@ -111,12 +111,7 @@ TEST(EndProgram, ClosesTheFileAndLeavesTheScreenAsItIs) {
   m.PrintText("still here");
   m.OpenTextFile(std::string(LANDER_SOURCE_DIR) + "/data/LOGO.DIZ");
   auto before = platform::PictureHash(m.screen);
-  int status = -1;
-  try {
-    m.EndProgram();
-  } catch (const platform::ProgramExit& e) {
-    status = e.status;
-  }
+  const int status = testing_support::ExitStatusOf([&] { m.EndProgram(); });
   EXPECT_EQ(status, 0);
   EXPECT_FALSE(m.file1.IsOpen());
   EXPECT_EQ(platform::PictureHash(m.screen), before);

@@ -307,12 +307,7 @@ TEST_F(InputLineTest, BreakWritesBreakAfterTheTypedTextAndEnds) {
     mm.SetColor(3);
     for (const KeyEvent& k : c.keys.keys) fresh.script().Key(k);
     mm.Locate(15, 37);
-    int status = -1;
-    try {
-      mm.InputLine();
-    } catch (const platform::ProgramExit& e) {
-      status = e.status;
-    }
+    const int status = testing_support::ExitStatusOf([&] { mm.InputLine(); });
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(Shows(mm.screen, 15, 37, "abc*Break*", 3));
     EXPECT_EQ(fresh.ConsoleText(), "*Break*\n");
@@ -326,12 +321,7 @@ TEST_F(InputLineTest, BreakDiscardsWaitingKeysAndWaitsForOneWhenNothingIsRedirec
   for (KeyEvent k : {Ch('a'), Ch(3), Ch('z'), Ch('y')}) mm.keyboard.Push(k);
   player.script().Idle(2).Char('q');
   mm.Locate(15, 37);
-  int status = -1;
-  try {
-    mm.InputLine();
-  } catch (const platform::ProgramExit& e) {
-    status = e.status;
-  }
+  const int status = testing_support::ExitStatusOf([&] { mm.InputLine(); });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(mm.keyboard.asks(), 3u) << "a, Ctrl+C, then the one key of the wait (z and y were discarded)";
   EXPECT_TRUE(player.script().Done());

@@ -131,12 +131,7 @@ TEST(FdInputStream, AStopSignalWhileWaitingEndsTheProgram) {
   Fd r{fds[0]}, w{fds[1]};
   platform::InstallStopSignalHandlers();
   platform::FdInputStream in(r.fd, [] { raise(SIGINT); });
-  int status = -1;
-  try {
-    in.ReadByte();
-  } catch (const platform::ProgramExit& e) {
-    status = e.status;
-  }
+  const int status = testing_support::ExitStatusOf([&] { in.ReadByte(); });
   platform::g_stop_signal = 0;
   signal(SIGINT, SIG_DFL);
   EXPECT_EQ(status, 130);
@@ -160,12 +155,7 @@ TEST_F(RedirectedTest, PollKeyTakesOneByteAsACharacterAndEndsAtTheEnd) {
   EXPECT_EQ(m().PollKey(), std::string(1, '\0')) << "one byte per call, never a two-byte key";
   EXPECT_EQ(m().PollKey(), "H");
   m().file1.Open(std::string(LANDER_SOURCE_DIR) + "/data/LOGO.DIZ");
-  int status = -1;
-  try {
-    m().PollKey();
-  } catch (const platform::ProgramExit& e) {
-    status = e.status;
-  }
+  const int status = testing_support::ExitStatusOf([&] { m().PollKey(); });
   EXPECT_EQ(status, 0);
   EXPECT_FALSE(m().file1.IsOpen()) << "ended as EndProgram ends";
   EXPECT_EQ(m().keyboard.asks(), 0u) << "the keyboard is not asked";

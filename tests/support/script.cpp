@@ -56,6 +56,15 @@ int ErrorOf(const std::function<void()>& f) {
   return 0;
 }
 
+int ExitStatusOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const platform::ProgramExit& e) {
+    return e.status;
+  }
+  return -1;
+}
+
 TestMachine::TestMachine(bool stdin_redirected, bool stdout_redirected) {
   out_ = open_memstream(&buffer_, &size_);
   platform::Console console;

@@ -53,6 +53,8 @@ class QueueGuard : public platform::KeyFeeder {
 
 // The number of the run-time error `f` stops with; 0 when it runs through.
 int ErrorOf(const std::function<void()>& f);
+// The exit status `f` ends the program with; -1 when it returns.
+int ExitStatusOf(const std::function<void()>& f);
 
 // A headless machine with its console captured in memory.
 class TestMachine {
