@@ -25,10 +25,10 @@
 
 #include "game/chain.h"
 #include "game/state.h"
-#include "platform/errors.h"
-#include "platform/headless.h"
-#include "platform/machine.h"
-#include "platform/replay.h"
+#include "platform/values/errors.h"
+#include "platform/host/headless_presenter.h"
+#include "platform/machine/machine.h"
+#include "platform/input/replay.h"
 
 namespace {
 

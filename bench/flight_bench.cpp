@@ -8,8 +8,8 @@
 
 #include "flight/flight.h"
 #include "flight/trace.h"
-#include "platform/headless.h"
-#include "platform/machine.h"
+#include "platform/host/headless_presenter.h"
+#include "platform/machine/machine.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/picture.h"
-#include "platform/screen.h"
-#include "platform/sharp_scale.h"
+#include "platform/display/picture.h"
+#include "platform/display/screen_state.h"
+#include "platform/display/sharp_scale.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/picture.h"
-#include "platform/screen.h"
-#include "platform/text.h"
+#include "platform/display/picture.h"
+#include "platform/display/screen_state.h"
+#include "platform/display/text_cells.h"
 
 namespace {
 

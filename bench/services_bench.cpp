@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/headless.h"
-#include "platform/machine.h"
-#include "platform/replay.h"
+#include "platform/host/headless_presenter.h"
+#include "platform/machine/machine.h"
+#include "platform/input/replay.h"
 
 namespace {
 

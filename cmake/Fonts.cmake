@@ -32,7 +32,7 @@ if(_lander_font_missing)
     "(tools/deps.sh does it), or point LANDER_CONSOLE_FONT_DIR at the fonts.")
 endif()
 
-add_executable(lander_fontgen ${CMAKE_SOURCE_DIR}/tools/fontgen.cpp ${CMAKE_SOURCE_DIR}/platform/cp437.cpp)
+add_executable(lander_fontgen ${CMAKE_SOURCE_DIR}/tools/fontgen.cpp ${CMAKE_SOURCE_DIR}/platform/display/cp437.cpp)
 target_include_directories(lander_fontgen PRIVATE ${CMAKE_SOURCE_DIR})
 # GCC 12 at -O3 warns falsely about memcmp bounds inside std::map<std::vector> compares.
 target_compile_options(lander_fontgen PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-stringop-overread>)

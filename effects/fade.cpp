@@ -23,7 +23,7 @@ void PaletteFade(game::GameState& g, platform::Machine& m) {
     // The pass's colours are shown before its pause; the 10,000 empty
     // counts of the pause are the pacer's time, so the counter is left where
     // the count would leave it.
-    m.pacer.FadePass();
+    m.FadePass();
     g.fade_delay = 10001.0f;
   }
 }

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "game/state.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 
 namespace effects {
 

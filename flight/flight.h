@@ -1,7 +1,9 @@
 // One descent: NewRound and FlightFrame with physics, scene, touchdown and crash.
 #pragma once
 
-#include "game/chain.h"
+#include "game/screen.h"
+#include "game/state.h"
+#include "platform/machine/machine.h"
 
 namespace flight {
 

@@ -4,15 +4,16 @@
 #include <string>
 
 #include "game/state.h"
-#include "platform/machine.h"
+#include "platform/input/pc_keys.h"
+#include "platform/machine/machine.h"
 
 namespace flight {
 
 // The key texts a frame acts on: extended keys are code 0 and the scan code.
-inline const std::string kKeyUp("\0H", 2);
-inline const std::string kKeyRight("\0M", 2);
-inline const std::string kKeyLeft("\0K", 2);
-inline const std::string kKeyEsc("\x1b", 1);
+inline const std::string kKeyUp = platform::keys::Ext(platform::keys::kUp);
+inline const std::string kKeyRight = platform::keys::Ext(platform::keys::kRight);
+inline const std::string kKeyLeft = platform::keys::Ext(platform::keys::kLeft);
+inline const std::string kKeyEsc = platform::keys::Char(platform::keys::kEsc);
 
 // The scrolling credit of the status bar: exactly 19 characters, the width
 // the bar was laid out for.

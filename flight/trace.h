@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "game/chain.h"
+#include "game/screen.h"
+#include "game/state.h"
 
 namespace flight {
 

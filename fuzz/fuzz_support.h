@@ -10,11 +10,11 @@
 #include <new>
 #include <string>
 
-#include "platform/errors.h"
-#include "platform/headless.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/screen.h"
+#include "platform/values/errors.h"
+#include "platform/host/headless_presenter.h"
+#include "platform/input/keyboard.h"
+#include "platform/machine/machine.h"
+#include "platform/display/screen_state.h"
 
 namespace fuzz {
 

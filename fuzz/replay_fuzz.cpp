@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "platform/replay.h"
+#include "platform/input/replay.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/textfile.h"
-#include "platform/texts.h"
+#include "platform/values/text_file.h"
+#include "platform/values/texts_and_numbers.h"
 
 namespace {
 

@@ -9,7 +9,7 @@ namespace game {
 void Pause(GameState& g, platform::Machine& m) {
   // 70,000 empty passes of the counter; their length in time is the pacer's.
   g.pause_counter = 70001.0f;
-  m.pacer.Pause();
+  m.Pause();
 }
 
 Screen RunScreen(Screen screen, GameState& g, platform::Machine& m, FlightObserver* observer) {

@@ -1,7 +1,9 @@
 // The screens of the game flow: title, menu, story, game over and score table.
 #pragma once
 
-#include "game/chain.h"
+#include "game/screen.h"
+#include "game/state.h"
+#include "platform/machine/machine.h"
 
 namespace game {
 
@@ -10,5 +12,8 @@ Screen MenuScreen(GameState& g, platform::Machine& m);
 Screen StoryScreen(GameState& g, platform::Machine& m);
 Screen GameOverScreen(GameState& g, platform::Machine& m);
 Screen ScoreScreen(GameState& g, platform::Machine& m);
+
+// The pause between text lines.
+void Pause(GameState& g, platform::Machine& m);
 
 }  // namespace game

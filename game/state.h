@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/texts.h"
+#include "platform/values/texts_and_numbers.h"
 
 namespace game {
 

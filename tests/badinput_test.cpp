@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyboard.h"
+#include "platform/input/keyboard.h"
 #include "support/script.h"
 
 extern char** environ;

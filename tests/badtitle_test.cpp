@@ -13,7 +13,7 @@
 #include <random>
 #include <string>
 
-#include "platform/texts.h"
+#include "platform/values/texts_and_numbers.h"
 #include "screens_check.h"
 
 namespace {

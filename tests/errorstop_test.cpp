@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/picture.h"
+#include "platform/display/picture.h"
 #include "screens_check.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "effects/fade.h"
 #include "game/state.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 
 namespace {
 

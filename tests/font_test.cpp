@@ -1,5 +1,5 @@
 // Tests of the code page 437 glyph tables converted from the console fonts.
-#include "platform/font.h"
+#include "platform/display/font.h"
 
 #include <gtest/gtest.h>
 

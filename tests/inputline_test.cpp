@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/text.h"
+#include "platform/display/text_cells.h"
 #include "screens_check.h"
 
 namespace {

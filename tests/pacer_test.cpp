@@ -1,5 +1,5 @@
 // Tests of the pacer on a fake clock: frame ticks, pause and fade lengths, idle waits, key latency.
-#include "platform/pacer.h"
+#include "platform/host/pacer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/keyboard.h"
-#include "platform/screen.h"
+#include "platform/input/keyboard.h"
+#include "platform/display/screen_state.h"
 
 namespace {
 

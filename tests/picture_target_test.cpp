@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/picture.h"
+#include "platform/display/picture.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Tests of the monitor's picture: colour widening, RGBA conversion, raw hashes and PNG files.
-#include "platform/picture.h"
+#include "platform/display/picture.h"
 
 #include <gtest/gtest.h>
 

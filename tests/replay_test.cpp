@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/picture.h"
-#include "platform/replay.h"
+#include "platform/display/picture.h"
+#include "platform/input/replay.h"
 #include "screens_check.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "flight/flight.h"
 #include "flight/steps.h"
-#include "platform/errors.h"
-#include "platform/text.h"
+#include "platform/values/errors.h"
+#include "platform/display/text_cells.h"
 #include "support/script.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Tests of the display modes, pages, colour registers and the drawing operations, to the pixel.
-#include "platform/screen.h"
+#include "platform/display/screen_state.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/errors.h"
+#include "platform/values/errors.h"
 
 #include "support/script.h"
 

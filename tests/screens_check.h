@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "game/chain.h"
-#include "platform/errors.h"
-#include "platform/font.h"
+#include "platform/values/errors.h"
+#include "platform/display/font.h"
 #include "support/script.h"
 
 namespace screens_check {

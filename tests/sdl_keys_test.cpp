@@ -1,7 +1,7 @@
 // Tests of the window's key mapping: PC key texts from SDL's scan codes, key codes and modifiers.
-#include "platform/sdl_keys.h"
+#include "platform/sdl/sdl_keys.h"
 
-#include "platform/cp437.h"
+#include "platform/display/cp437.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

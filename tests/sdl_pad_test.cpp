@@ -1,5 +1,5 @@
 // Tests of the game controller mapping: d-pad, left stick and buttons as PC key texts, with the held key's repeat.
-#include "platform/sdl_pad.h"
+#include "platform/sdl/sdl_pad.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/picture.h"
-#include "platform/replay.h"
+#include "platform/display/picture.h"
+#include "platform/input/replay.h"
 #include "screens_check.h"
 
 namespace {

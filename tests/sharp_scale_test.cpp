@@ -1,5 +1,5 @@
 // Tests of the window's sharp enlargement: the 4:3 rectangle, the texture each picture needs, and its pixels against plain arithmetic.
-#include "platform/sharp_scale.h"
+#include "platform/display/sharp_scale.h"
 
 #include <gtest/gtest.h>
 

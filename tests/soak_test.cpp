@@ -14,9 +14,9 @@
 #include "flight/trace.h"
 #include "game/chain.h"
 #include "game/state.h"
-#include "platform/errors.h"
-#include "platform/headless.h"
-#include "platform/machine.h"
+#include "platform/values/errors.h"
+#include "platform/host/headless_presenter.h"
+#include "platform/machine/machine.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/signals.h"
-#include "platform/stdin_stream.h"
+#include "platform/values/stop_signals.h"
+#include "platform/input/stdin_stream.h"
 #include "screens_check.h"
 
 namespace {

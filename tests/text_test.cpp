@@ -1,5 +1,5 @@
 // Tests of text output: the cursor, the text window, fitting, wrapping, scrolling and control codes.
-#include "platform/text.h"
+#include "platform/display/text_cells.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/errors.h"
-#include "platform/font.h"
+#include "platform/values/errors.h"
+#include "platform/display/font.h"
 
 #include "support/script.h"
 

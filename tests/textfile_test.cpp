@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/errors.h"
-#include "platform/textfile.h"
-#include "platform/texts.h"
+#include "platform/values/errors.h"
+#include "platform/values/text_file.h"
+#include "platform/values/texts_and_numbers.h"
 
 namespace {
 

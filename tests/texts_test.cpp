@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "platform/errors.h"
-#include "platform/texts.h"
+#include "platform/values/errors.h"
+#include "platform/values/texts_and_numbers.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/picture.h"
-#include "platform/textfile.h"
+#include "platform/display/picture.h"
+#include "platform/values/text_file.h"
 #include "screens_check.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <memory>
 #include <optional>
 
-#include "platform/errors.h"
-#include "platform/sdl_host.h"
-#include "platform/signals.h"
+#include "platform/values/errors.h"
+#include "platform/sdl/sdl_window.h"
+#include "platform/values/stop_signals.h"
 #include "support/xvfb.h"
 
 namespace {

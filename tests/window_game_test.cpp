@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/replay.h"
+#include "platform/input/replay.h"
 #include "support/xvfb.h"
 
 namespace {

@@ -13,12 +13,12 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/errors.h"
-#include "platform/picture.h"
-#include "platform/screen.h"
-#include "platform/sdl_host.h"
-#include "platform/signals.h"
-#include "platform/text.h"
+#include "platform/values/errors.h"
+#include "platform/display/picture.h"
+#include "platform/display/screen_state.h"
+#include "platform/sdl/sdl_window.h"
+#include "platform/values/stop_signals.h"
+#include "platform/display/text_cells.h"
 #include "support/xvfb.h"
 
 namespace {

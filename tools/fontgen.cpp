@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/display/cp437.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/picture.h"
-#include "platform/screen.h"
+#include "platform/display/picture.h"
+#include "platform/display/screen_state.h"
 
 using namespace platform;
 

@@ -1,7 +1,7 @@
 // Test support: the scripted keyboard and the headless test machine.
 #include "support/script.h"
 
-#include "platform/errors.h"
+#include "platform/values/errors.h"
 
 namespace testing_support {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
+#include "platform/host/headless_presenter.h"
+#include "platform/input/keyboard.h"
+#include "platform/machine/machine.h"
 
 namespace testing_support {
 

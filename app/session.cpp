@@ -1,0 +1,201 @@
+// The composition root: builds the machine for a run, wires its key source, recorder, trace and pictures, and catches every end.
+#include "app/session.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "flight/trace.h"
+#include "game/chain.h"
+#include "platform/input/replay.h"
+#include "platform/values/errors.h"
+#include "platform/values/stop_signals.h"
+
+namespace app {
+
+namespace {
+
+// A file the options name, opened for writing before anything runs.
+struct OutFile {
+  std::FILE* f = nullptr;
+  OutFile() = default;
+  OutFile(const OutFile&) = delete;
+  OutFile& operator=(const OutFile&) = delete;
+  ~OutFile() {
+    if (f) std::fclose(f);
+  }
+  bool Open(const std::string& path) {
+    f = std::fopen(path.c_str(), "wb");
+    if (!f) std::fprintf(stderr, "lander: %s cannot be written: %s\n", path.c_str(), std::strerror(errno));
+    return f != nullptr;
+  }
+};
+
+// Counts the flight frames for the timedemo (page copies of the landing
+// message and of GAME OVER are no flight frames) and passes them on.
+struct FrameCounter final : game::FlightObserver {
+  game::FlightObserver* trace = nullptr;
+  game::FlightObserver* other = nullptr;
+  std::uint64_t frames = 0;
+  void OnNewRound(const game::GameState& g) override {
+    if (trace) trace->OnNewRound(g);
+    if (other) other->OnNewRound(g);
+  }
+  void OnFrame(const game::GameState& g, const char* outcome) override {
+    ++frames;
+    if (trace) trace->OnFrame(g, outcome);
+    if (other) other->OnFrame(g, outcome);
+  }
+};
+
+}  // namespace
+
+struct Session::Parts {
+  std::optional<platform::ReplayScript> script;
+  OutFile record_file;
+  OutFile trace_file;
+  std::unique_ptr<platform::ReplaySource> replay;
+  std::unique_ptr<platform::FdInputStream> stdin_stream;
+  std::unique_ptr<platform::StreamKeySource> stream_source;
+  std::unique_ptr<platform::Recorder> recorder;
+  std::unique_ptr<flight::TraceWriter> trace;
+  FrameCounter counter;
+  bool prepared = false;
+};
+
+Session::Session(SessionConfig config) : config_(std::move(config)), parts_(std::make_unique<Parts>()) {}
+
+Session::~Session() {
+  // The machine goes before the sources and outputs it points at.
+  machine_.reset();
+}
+
+bool Session::Prepare(int* status) {
+  Parts& p = *parts_;
+  if (config_.keys == SessionConfig::Keys::kReplay) {
+    try {
+      p.script = platform::LoadReplay(config_.replay);
+    } catch (const platform::ReplayError& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      *status = 2;
+      return false;
+    }
+  }
+  if (!config_.record.empty() && !p.record_file.Open(config_.record)) {
+    *status = 2;
+    return false;
+  }
+  if (!config_.trace.empty() && !p.trace_file.Open(config_.trace)) {
+    *status = 2;
+    return false;
+  }
+  p.prepared = true;
+  return true;
+}
+
+void Session::Start(platform::Presenter& presenter) {
+  Parts& p = *parts_;
+  if (!p.prepared) {
+    int ignored = 0;
+    Prepare(&ignored);
+  }
+  platform::MachineSetup setup;
+  setup.fps = config_.fps;
+  setup.realtime = config_.realtime;
+  setup.console = config_.console;
+  setup.shot_folder = config_.shot_folder;
+  machine_ = std::make_unique<platform::Machine>(presenter, setup);
+  platform::Machine& m = *machine_;
+
+  switch (config_.keys) {
+    case SessionConfig::Keys::kWindow:
+      break;
+    case SessionConfig::Keys::kReplay:
+      if (p.script) p.replay = std::make_unique<platform::ReplaySource>(std::move(*p.script));
+      m.UseKeySource(p.replay.get());
+      break;
+    case SessionConfig::Keys::kStdin: {
+      platform::InputStream* stream = config_.stream;
+      if (!stream) {
+        std::function<void()> wait;
+        // While a pipe is slow the window still shows its picture and answers.
+        if (config_.realtime) wait = [&m] { m.KeepResponsive(); };
+        p.stdin_stream = std::make_unique<platform::FdInputStream>(0, std::move(wait));
+        stream = p.stdin_stream.get();
+      }
+      p.stream_source = std::make_unique<platform::StreamKeySource>(*stream);
+      m.UseKeySource(p.stream_source.get());
+      break;
+    }
+    case SessionConfig::Keys::kSource:
+      m.UseKeySource(config_.source);
+      break;
+  }
+  if (p.record_file.f) {
+    p.recorder = std::make_unique<platform::Recorder>(p.record_file.f, config_.record);
+    m.UseAskObserver(p.recorder.get());
+  }
+  if (p.trace_file.f) p.trace = std::make_unique<flight::TraceWriter>(p.trace_file.f);
+  p.counter.trace = p.trace.get();
+  p.counter.other = config_.flight_observer;
+}
+
+int Session::Play(game::Screen first) {
+  return Play([this, first](game::GameState& g, platform::Machine& m) {
+    game::RunChain(g, m, &parts_->counter, first);
+  });
+}
+
+int Session::Play(const std::function<void(game::GameState&, platform::Machine&)>& body) {
+  platform::Machine& m = *machine_;
+  int status = 0;
+  const auto started = std::chrono::steady_clock::now();
+  try {
+    try {
+      body(state_, m);
+    } catch (const platform::RuntimeError& e) {
+      m.ErrorStop(e);
+    }
+  } catch (const platform::ProgramExit& e) {
+    status = e.status;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "lander: internal error: %s\n", e.what());
+    status = 1;
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  if (config_.console.out) std::fflush(config_.console.out);
+  if (parts_->recorder) parts_->recorder->Finish();
+  if (config_.timedemo) {
+    const auto frames = parts_->counter.frames;
+    const double rate = seconds > 0 ? static_cast<double>(frames) / seconds : 0.0;
+    std::printf("%llu flight frames in %.3f seconds: %.1f frames per second\n",
+                static_cast<unsigned long long>(frames), seconds, rate);
+  }
+  return status;
+}
+
+int Session::Run(const PresenterFactory& open_presenter) {
+  int status = 0;
+  if (!Prepare(&status)) return status;
+  std::string why;
+  owned_presenter_ = open_presenter(&why);
+  if (!owned_presenter_) {
+    // The window's reason usually says already what failed; say it once.
+    constexpr std::string_view kWhat = "cannot open a window";
+    if (why.empty()) why = "no display";
+    if (std::string_view(why).substr(0, kWhat.size()) != kWhat) why = std::string(kWhat) + ": " + why;
+    std::fprintf(stderr, "lander: %s\n(--headless --replay FILE plays without one)\n", why.c_str());
+    return 1;
+  }
+  // After the window: a window library may put in handlers of its own.
+  if (config_.handle_stop_signals) platform::InstallStopSignalHandlers();
+  Start(*owned_presenter_);
+  return Play();
+}
+
+std::uint64_t Session::flight_frames() const { return parts_->counter.frames; }
+
+}  // namespace app

@@ -1,0 +1,82 @@
+// The one place a run is put together: keys, record, trace, presenter and machine, and every end turned into an exit status.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "game/screen.h"
+#include "game/state.h"
+#include "platform/host/presenter.h"
+#include "platform/input/keyboard.h"
+#include "platform/input/stdin_stream.h"
+#include "platform/machine/machine.h"
+
+namespace app {
+
+// A plain description of a run.
+struct SessionConfig {
+  // Where keys come from: the window's keyboard (the presenter pushes them),
+  // a replay file, redirected standard input, or a source a test or a tool
+  // made (a script, an autopilot).
+  enum class Keys { kWindow, kReplay, kStdin, kSource };
+  Keys keys = Keys::kWindow;
+  std::string replay;                         // kReplay: the file
+  platform::KeySource* source = nullptr;      // kSource
+  platform::InputStream* stream = nullptr;    // kStdin: a stream instead of descriptor 0 (tests)
+  std::string record;                         // every ask written here, in the replay format
+  std::string trace;                          // one JSON line per flight frame
+  // Another observer of the flight beside the trace (tests, tools).
+  game::FlightObserver* flight_observer = nullptr;
+  int fps = 60;
+  bool realtime = false;  // false: nothing ever waits (headless)
+  bool timedemo = false;  // print the flight frames per second at the end
+  std::string shot_folder = ".";  // the player's pictures
+  platform::Console console;      // where the console text goes
+  // The program's own run: SIGINT and SIGTERM end it at the next ask or wait.
+  bool handle_stop_signals = false;
+};
+
+// Opens the presenter once the run is known to be good; nullptr with `why`
+// set when it cannot (no display).
+using PresenterFactory = std::function<std::unique_ptr<platform::Presenter>(std::string* why)>;
+
+class Session {
+ public:
+  explicit Session(SessionConfig config);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // The whole program: reads the replay and opens the outputs (status 2 on
+  // failure), opens the presenter (status 1 without one), plays from the
+  // title and returns the exit status.
+  int Run(const PresenterFactory& open_presenter);
+
+  // The same in steps, for tests and tools that hold the presenter: Prepare
+  // (false with the message said and `status` set), Start with a presenter
+  // that outlives the session, then Play.
+  bool Prepare(int* status);
+  void Start(platform::Presenter& presenter);
+  // Runs the chain from `first`, or any piece of the game, until the program
+  // ends; a run-time error runs the error stop. Returns the exit status.
+  int Play(game::Screen first = game::Screen::Title);
+  int Play(const std::function<void(game::GameState&, platform::Machine&)>& body);
+
+  platform::Machine& machine() { return *machine_; }
+  game::GameState& state() { return state_; }
+  // Flight frames played (page copies of the landing message and of GAME OVER are none).
+  std::uint64_t flight_frames() const;
+
+ private:
+  struct Parts;
+  SessionConfig config_;
+  game::GameState state_{};
+  std::unique_ptr<Parts> parts_;
+  std::unique_ptr<platform::Presenter> owned_presenter_;
+  std::unique_ptr<platform::Machine> machine_;
+};
+
+}  // namespace app

@@ -1,0 +1,30 @@
+// The picture the monitor shows: RGBA conversion, raw hashes and PNG files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/display/screen_state.h"
+
+namespace platform {
+
+// A 6-bit colour component as 8 bits: v * 255 / 63, rounded.
+std::uint8_t Expand6(std::uint8_t v);
+
+// The visual page through the registers at the mode's own size, as
+// 0xAARRGGBB words (alpha 255). `out` is resized to width * height.
+void ToRgba(const ScreenState& s, std::vector<std::uint32_t>& out);
+
+// A hash of the raw visual page (colour numbers) and the 16 shown registers:
+// what tests compare instead of encoded image files.
+std::uint64_t PictureHash(const ScreenState& s);
+
+// Writes the visible picture as a PNG, through a temporary name and a rename
+// so that no half-written file is ever left. Returns false with `error` set.
+bool WritePng(const ScreenState& s, const std::string& path, std::string* error = nullptr);
+
+// The next free name lander-0001.png, lander-0002.png ... in `dir`.
+std::string NextScreenshotName(const std::string& dir = ".");
+
+}  // namespace platform

@@ -1,0 +1,111 @@
+// Frame pacing, pauses, fade passes and idle waits: the only place that waits.
+#include "platform/host/pacer.h"
+
+#include "platform/values/errors.h"
+
+namespace platform {
+
+namespace {
+// The game's pause between text lines was 70,000 turns of an empty loop; a
+// quarter of a second keeps the menu and story lines coming at a reading pace.
+constexpr auto kPause = std::chrono::milliseconds(250);
+// A fade pass is a seventh of that loop plus 256 register updates: 66 passes
+// of about 12 ms make the whole fade last about 0.8 s.
+constexpr auto kFadePass = std::chrono::microseconds(12121);
+// A wait for a key asks once a tick for its first two seconds, so the
+// short waits of a replay recorded when every ask took a tick play as they
+// were recorded; after that each ask blocks for kLongIdleTicks. A key typed
+// still ends the block at once, and the window redraws itself inside it:
+// only a recording sees the difference, as fewer asks for a long wait.
+// Counted in ticks, so that another frame rate speeds or slows every wait alike.
+constexpr std::uint64_t kQuickIdleAsks = 120;
+constexpr int kLongIdleTicks = 15;
+}  // namespace
+
+Pacer::Pacer(Presenter& presenter, Keyboard& keyboard, const ScreenState& screen, int fps, bool realtime)
+    : presenter_(presenter), keyboard_(keyboard), screen_(screen), fps_(fps > 0 ? fps : 60), realtime_(realtime),
+      period_(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps_))) {}
+
+void Pacer::ShowIfChanged() {
+  if (!realtime_) return;
+  if (screen_.changes != shown_changes_) {
+    presenter_.Show(screen_);
+    shown_changes_ = screen_.changes;
+  }
+}
+
+void Pacer::WaitUntil(Clock::time_point deadline, bool wake_on_key) {
+  const PumpReport report = presenter_.Pump(keyboard_, deadline, wake_on_key);
+  for (int i = 0; i < report.shots_asked; ++i) keyboard_.AskForShot();
+  if (report.stop) throw ProgramExit{*report.stop};
+}
+
+void Pacer::Breathe() {
+  if (!realtime_) return;
+  ShowIfChanged();
+  WaitUntil(presenter_.Now() + std::chrono::milliseconds(10), false);
+}
+
+Clock::time_point Pacer::Beat(Clock::time_point& beat, Clock::duration step) {
+  const auto now = presenter_.Now();
+  // Within one step of lateness the beat keeps its phase and the next moment
+  // comes sooner; after a longer stall it starts again instead of rushing a
+  // burst of frames to catch up.
+  if (beat < now - step || beat > now + 2 * step) beat = now;
+  const auto at = beat;
+  beat += step;
+  return at;
+}
+
+void Pacer::Pause() {
+  if (!realtime_) return;
+  waited_since_idle_ = true;
+  const auto end = presenter_.Now() + kPause;
+  ShowIfChanged();
+  WaitUntil(end, false);
+}
+
+void Pacer::FadePass() {
+  if (!realtime_) return;
+  waited_since_idle_ = true;
+  // The pass's colours are on the monitor before its wait begins; the passes
+  // keep a steady beat, so the time spent showing is part of each pass.
+  Beat(fade_beat_, kFadePass);
+  ShowIfChanged();
+  WaitUntil(fade_beat_, false);
+}
+
+void Pacer::FrameShown() {
+  ++frames_;
+  frame_since_idle_ = true;
+  if (!realtime_) return;
+  // Each picture goes up at a tick of the frame rate and stays for one tick,
+  // however long the frame took to draw.
+  WaitUntil(Beat(next_tick_, period_), false);
+  presenter_.Show(screen_);
+  shown_changes_ = screen_.changes;
+}
+
+void Pacer::IdleAsk() {
+  if (!realtime_) return;
+  // The flight asks once per frame and must never wait there; a loop that
+  // asks again and again for "any key" sleeps from its second empty ask on.
+  // A pause or a fade between two asks is a loop that keeps its own time:
+  // it never waits here either.
+  const std::uint64_t ask = keyboard_.asks();
+  const bool after_frame = frame_since_idle_;
+  const bool again = idle_seen_ && !after_frame && !waited_since_idle_ && ask == last_idle_ask_ + 1;
+  idle_seen_ = true;
+  last_idle_ask_ = ask;
+  frame_since_idle_ = false;
+  waited_since_idle_ = false;
+  idle_run_ = again ? idle_run_ + 1 : 1;
+  // The flight's own ask comes right after its frame went up at the tick;
+  // what it has drawn since is on the hidden page, so showing again would
+  // only repeat the same picture between ticks.
+  if (!after_frame) ShowIfChanged();
+  if (!again) return;
+  WaitUntil(presenter_.Now() + (idle_run_ > kQuickIdleAsks ? kLongIdleTicks * period_ : period_), true);
+}
+
+}  // namespace platform

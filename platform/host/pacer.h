@@ -1,0 +1,65 @@
+// The one object that knows about time: frame pacing, pauses, fade passes and idle waits.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/display/screen_state.h"
+#include "platform/host/presenter.h"
+#include "platform/input/keyboard.h"
+
+namespace platform {
+
+class Pacer {
+ public:
+  // `realtime` false: never waits (headless and timedemo runs).
+  Pacer(Presenter& presenter, Keyboard& keyboard, const ScreenState& screen, int fps, bool realtime);
+
+  // The pause between text lines: about 0.25 s; keys typed go to the queue.
+  void Pause();
+  // One pass of the palette fade: shows the new colours, then about 12 ms.
+  void FadePass();
+  // A page copy of the flight: waits for the next tick of the frame rate,
+  // then shows the picture, so each frame stays on the monitor for one tick.
+  void FrameShown();
+  // An ask of the keyboard that found no key: shows the picture if it
+  // changed; a second empty ask without a frame in between blocks on window
+  // events until a key or the next tick, so waiting loops burn no CPU. A wait
+  // that goes on past its first two seconds blocks longer at each ask (a
+  // quarter of a second at 60 fps): a key still ends it at once.
+  void IdleAsk();
+  // Shows the picture now if it changed (for example before a blocking read).
+  void ShowIfChanged();
+  // While standard input keeps the game waiting: shows the picture if it
+  // changed and answers the presenter's events for about 10 ms.
+  void Breathe();
+
+  int fps() const { return fps_; }
+  bool realtime() const { return realtime_; }
+  std::uint64_t frames() const { return frames_; }
+
+ private:
+  // Pumps the presenter's events until `deadline` and acts on its report:
+  // pictures asked for wait for the next ask, a stop ends the program.
+  void WaitUntil(Clock::time_point deadline, bool wake_on_key);
+  // The next moment of a running beat of `step`; a beat that fell behind or
+  // lies far ahead (after a pause or a key wait) starts again from now.
+  Clock::time_point Beat(Clock::time_point& beat, Clock::duration step);
+
+  Presenter& presenter_;
+  Keyboard& keyboard_;
+  const ScreenState& screen_;
+  int fps_;
+  bool realtime_;
+  Clock::duration period_;
+  Clock::time_point next_tick_{};
+  std::uint64_t shown_changes_ = ~0ull;
+  std::uint64_t frames_ = 0;
+  bool frame_since_idle_ = false;
+  Clock::time_point fade_beat_{};
+  bool idle_seen_ = false;          // an empty ask has been seen
+  std::uint64_t last_idle_ask_ = 0;  // the number of the last empty ask
+  std::uint64_t idle_run_ = 0;       // empty asks in a row, with no frame or wait between
+  bool waited_since_idle_ = false;   // a pause or fade pass came after the last empty ask
+};
+
+}  // namespace platform

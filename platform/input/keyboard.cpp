@@ -1,0 +1,46 @@
+// The keyboard queue: bounded, in typing order, with one source, one observer and the pictures of each ask.
+#include "platform/input/keyboard.h"
+
+#include "platform/values/stop_signals.h"
+
+namespace platform {
+
+// Keys past 256 waiting are dropped, as a full PC keyboard buffer did: a
+// flood of keys (a stuck key, a pasted text, a hostile event source) costs
+// no memory beyond the queue, and the keys already waiting keep their order.
+bool Keyboard::Push(KeyEvent key) {
+  if (queue_.size() >= kCapacity) return false;
+  queue_.push_back(std::move(key));
+  return true;
+}
+
+std::optional<KeyEvent> Keyboard::Take(AskFor what) {
+  ThrowIfStopSignalled();
+  // The player's pictures first: they were asked for before this ask began.
+  while (pending_shots_ > 0) {
+    --pending_shots_;
+    if (!shots_) continue;
+    if (auto file = shots_->PlayerShot(); file && observer_) observer_->OnShot(*file);
+  }
+  if (source_) source_->OnAsk(*this, what);
+  std::optional<KeyEvent> taken;
+  if (!queue_.empty()) {
+    taken = std::move(queue_.front());
+    queue_.pop_front();
+  }
+  ++asks_;
+  if (observer_) observer_->OnAsk(taken);
+  return taken;
+}
+
+void Keyboard::Discard() { queue_.clear(); }
+
+void Keyboard::AskForShot() {
+  if (pending_shots_ < kMaxPendingShots) ++pending_shots_;
+}
+
+void Keyboard::ReplayShot(const std::string& file) {
+  if (shots_) shots_->ReplayShot(file);
+}
+
+}  // namespace platform

@@ -1,0 +1,129 @@
+// The machine beneath the game: the service calls the screens make (display, text, keys, file, numbers, bell, time, ends).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/display/screen_state.h"
+#include "platform/host/pacer.h"
+#include "platform/input/keyboard.h"
+#include "platform/machine/screenshots.h"
+#include "platform/values/errors.h"
+#include "platform/values/text_file.h"
+#include "platform/values/texts_and_numbers.h"
+
+namespace platform {
+
+class Presenter;
+
+// Where the console text goes (standard output in the program; a string in
+// tests), and whether the standard streams are redirected.
+struct Console {
+  std::FILE* out = stdout;
+  bool stdin_redirected = false;
+  bool stdout_redirected = false;
+};
+
+// How a machine is set up; the Session fills it in.
+struct MachineSetup {
+  int fps = 60;
+  // False: never waits (headless and timedemo runs).
+  bool realtime = false;
+  Console console;
+  // Where the player's pictures (Print Screen) go.
+  std::string shot_folder = ".";
+};
+
+// Everything beneath the game: one instance for the run. The screens see
+// only these services; what stands behind them (the presenter, the pacer,
+// the keyboard queue and its sources) is wired by the Session.
+class Machine {
+ public:
+  Machine(Presenter& presenter, const MachineSetup& setup);
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // Wiring, before the game runs: where keys come from beside the window
+  // (a replay, standard input, a test script) and who sees every ask.
+  void UseKeySource(KeySource* source) { keyboard_.SetSource(source); }
+  void UseAskObserver(AskObserver* observer) {
+    keyboard_.SetObserver(observer);
+  }
+
+  // Display (the flight's CopyPage from page 1 to 0 is paced by the frame rate).
+  void SetScreenMode(ScreenMode mode, std::optional<int> active = std::nullopt,
+                     std::optional<int> visual = std::nullopt);
+  void ClearScreen();
+  void SetColor(int colour);
+  void PlotPoint(double x, double y, int colour);
+  void DrawLine(double x1, double y1, double x2, double y2, int colour);
+  void DrawBox(double x1, double y1, double x2, double y2, int colour);
+  void FillBox(double x1, double y1, double x2, double y2, int colour);
+  void DrawCircle(double x, double y, float radius, std::optional<int> colour = std::nullopt);
+  void CopyPage(int source, int destination);
+  Rgb6 ReadColorRegister(int reg);
+  void WriteColorRegister(int reg, int r, int g, int b);
+
+  // Text output; in ModeText80x25 the text also goes to the console.
+  void Locate(int row, int col);
+  void PrintText(std::string_view text);
+
+  // Keyboard.
+  std::string PollKey();
+  std::string InputLine();
+
+  // Time: the pause between text lines (about 0.25 s) and one pass of the
+  // palette fade (about 12 ms). Keys typed meanwhile wait in the queue.
+  void Pause() { pacer_.Pause(); }
+  void FadePass() { pacer_.FadePass(); }
+
+  // Numbers and the file.
+  float Random() { return random_.Next(); }
+  void OpenTextFile(const std::string& name) { file1_.Open(name); }
+  std::int16_t AtEndOfFile() { return file1_.AtEnd() ? -1 : 0; }
+  std::string ReadLine() { return file1_.ReadLine(); }
+  void CloseFile(int /*number*/) { file1_.Close(); }
+
+  // The bell: code 7 to the console and the tone of the presenter.
+  void Beep();
+
+  // The normal end: closes the file and ends with exit code 0.
+  [[noreturn]] void EndProgram();
+  // The error stop for `error`: message and place on the screen and the
+  // console, the key wait when nothing is redirected; ends with exit code 0.
+  [[noreturn]] void ErrorStop(const RuntimeError& error);
+
+  // Views for the Session and for checks.
+  const ScreenState& screen() const { return screen_; }
+  const RandomSequence& random() const { return random_; }
+  bool FileIsOpen() const { return file1_.IsOpen(); }
+  std::uint64_t asks() const { return keyboard_.asks(); }
+  std::uint64_t frames() const { return pacer_.frames(); }
+  // While a slow pipe keeps standard input waiting: the window shows its
+  // picture and answers its events.
+  void KeepResponsive() { pacer_.Breathe(); }
+
+ private:
+  friend struct MachineAccess;  // the test support's way in
+
+  [[noreturn]] void StopTail();  // steps 3 to 6 of the error stop
+  std::optional<std::string> EditLine();
+  KeyEvent AwaitKey(AskFor what = AskFor::kKey);
+  void ConsoleWrite(std::string_view text);
+  void Say(std::string_view text);
+  void SayNewLine();
+
+  ScreenState screen_;
+  Keyboard keyboard_;
+  RandomSequence random_;
+  TextFile file1_;
+  Presenter& presenter_;
+  Pacer pacer_;
+  Console console_;
+  Screenshots screenshots_;
+};
+
+}  // namespace platform

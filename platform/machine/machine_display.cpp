@@ -1,0 +1,70 @@
+// The display and text services of the machine, with the pacing of the flight's page copy.
+#include <cstdio>
+
+#include "platform/display/text_cells.h"
+#include "platform/host/presenter.h"
+#include "platform/machine/machine.h"
+
+namespace platform {
+
+Machine::Machine(Presenter& presenter, const MachineSetup& setup)
+    : presenter_(presenter),
+      pacer_(presenter, keyboard_, screen_, setup.fps, setup.realtime),
+      console_(setup.console),
+      screenshots_(screen_, setup.shot_folder) {
+  keyboard_.SetShotTaker(&screenshots_);
+}
+
+void Machine::SetScreenMode(ScreenMode mode, std::optional<int> active, std::optional<int> visual) {
+  platform::SetScreenMode(screen_, mode, active, visual);
+}
+void Machine::ClearScreen() { platform::ClearScreen(screen_); }
+void Machine::SetColor(int colour) { platform::SetColor(screen_, colour); }
+void Machine::PlotPoint(double x, double y, int colour) { platform::PlotPoint(screen_, x, y, colour); }
+void Machine::DrawLine(double x1, double y1, double x2, double y2, int colour) {
+  platform::DrawLine(screen_, x1, y1, x2, y2, colour);
+}
+void Machine::DrawBox(double x1, double y1, double x2, double y2, int colour) {
+  platform::DrawBox(screen_, x1, y1, x2, y2, colour);
+}
+void Machine::FillBox(double x1, double y1, double x2, double y2, int colour) {
+  platform::FillBox(screen_, x1, y1, x2, y2, colour);
+}
+void Machine::DrawCircle(double x, double y, float radius, std::optional<int> colour) {
+  platform::DrawCircle(screen_, x, y, radius, colour);
+}
+
+void Machine::CopyPage(int source, int destination) {
+  platform::CopyPage(screen_, source, destination);
+  // Showing the hidden page is the flight's frame boundary: the monitor keeps
+  // each picture for one tick of the frame rate.
+  if (source != destination && destination == screen_.visual_page) pacer_.FrameShown();
+}
+
+Rgb6 Machine::ReadColorRegister(int reg) { return platform::ReadColorRegister(screen_, reg); }
+void Machine::WriteColorRegister(int reg, int r, int g, int b) {
+  platform::WriteColorRegister(screen_, reg, r, g, b);
+}
+
+void Machine::Locate(int row, int col) { platform::Locate(screen_, row, col); }
+
+void Machine::PrintText(std::string_view text) {
+  platform::PrintText(screen_, text, [this] { Beep(); });
+  // The text screen is also the terminal's: a line left there (the farewell)
+  // stays in the terminal after the window closes.
+  if (screen_.mode == ModeText80x25 && console_.out) {
+    std::fwrite(text.data(), 1, text.size(), console_.out);
+    std::fputc('\n', console_.out);
+    std::fflush(console_.out);
+  }
+}
+
+void Machine::Beep() {
+  if (console_.out) {
+    std::fputc('\a', console_.out);
+    std::fflush(console_.out);
+  }
+  presenter_.Beep();
+}
+
+}  // namespace platform

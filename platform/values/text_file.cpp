@@ -1,0 +1,136 @@
+// File 1: opening, the end test and line reading of the title text file.
+#include "platform/values/text_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/values/errors.h"
+#include "platform/values/texts_and_numbers.h"
+
+namespace platform {
+
+namespace {
+
+// Error numbers for the failures other than a missing file. Each carries a
+// message of its own that names the file and says what is wrong with it.
+constexpr int kBadFileNumber = 52;
+constexpr int kDeviceIoError = 57;
+constexpr int kPermissionDenied = 70;
+constexpr int kFileAccessError = 75;
+
+constexpr int kCtrlZ = 26;
+constexpr int kCr = 13;
+constexpr int kLf = 10;
+
+[[noreturn]] void OpenFailure(const std::string& name, int err) {
+  switch (err) {
+    // A dangling link, or a name whose folder part is not a folder: there is
+    // no such file to read, as far as the game can tell.
+    case ENOENT:
+    case ENOTDIR:
+      throw RuntimeError(kFileNotFound);
+    case EACCES:
+    case EPERM:
+      throw RuntimeError(kPermissionDenied, name + " cannot be read: permission denied");
+    default:
+      throw RuntimeError(kFileAccessError, name + " cannot be opened: " + std::strerror(err));
+  }
+}
+
+}  // namespace
+
+void TextFile::Open(const std::string& name) {
+  Close();
+  // O_NONBLOCK: a FIFO with no writer must not hang the program at the open.
+  // Only regular files are accepted below, so the flag never matters for reading.
+  int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) OpenFailure(name, errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    OpenFailure(name, err);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    // A pipe or a device could block or never end; the title text is a plain file.
+    throw RuntimeError(kFileAccessError,
+                       name + (S_ISDIR(st.st_mode) ? " is a directory" : " is not a regular file"));
+  }
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  file_ = ::fdopen(fd, "rb");
+  if (!file_) {
+    int err = errno;
+    ::close(fd);
+    OpenFailure(name, err);
+  }
+  // A large buffer: a title file of many megabytes still reads in few system calls.
+  std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+  name_ = name;
+  ended_ = false;
+}
+
+int TextFile::Get() {
+  if (!file_ || ended_) return EOF;
+  int c = getc_unlocked(file_);
+  if (c == EOF && std::ferror(file_)) {
+    int err = errno;
+    throw RuntimeError(kDeviceIoError, name_ + " could not be read: " + std::strerror(err));
+  }
+  return c;
+}
+
+int TextFile::Peek() {
+  int c = Get();
+  if (c != EOF) std::ungetc(c, file_);
+  return c;
+}
+
+bool TextFile::AtEnd() {
+  // A Ctrl+Z is the end of the data: nothing after it is ever read.
+  int c = Peek();
+  if (c == kCtrlZ) ended_ = true;
+  return c == EOF || c == kCtrlZ;
+}
+
+std::string TextFile::ReadLine() {
+  if (!file_) throw RuntimeError(kBadFileNumber, "File 1 is not open");
+  if (AtEnd()) throw RuntimeError(kInputPastEnd);
+  std::string line;
+  // A carriage return ends the line, with a line feed right after it. A line
+  // feed on its own is part of the text, and so is a carriage return right
+  // after such a line feed.
+  bool after_kept_lf = false;
+  for (;;) {
+    int c = Get();
+    if (c == EOF) break;
+    if (c == kCtrlZ) {
+      ended_ = true;
+      break;
+    }
+    if (c == 0) continue;  // code 0 is dropped and does not break up a LF CR pair
+    if (c == kCr && !after_kept_lf) {
+      if (Peek() == kLf) Get();
+      break;
+    }
+    after_kept_lf = (c == kLf);
+    // A text holds at most kMaxText characters: the rest of a longer line is
+    // read and dropped, so memory stays bounded whatever the file holds.
+    if (line.size() < kMaxText) line.push_back(static_cast<char>(c));
+  }
+  return line;
+}
+
+void TextFile::Close() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  name_.clear();
+  ended_ = false;
+}
+
+}  // namespace platform
