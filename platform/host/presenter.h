@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 
 #include "platform/display/screen_state.h"
 #include "platform/input/keyboard.h"
@@ -34,6 +35,10 @@ class Presenter {
   virtual PumpReport Pump(Keyboard& keyboard, Clock::time_point deadline, bool wake_on_key) = 0;
   // Starts the short tone; never waits for it.
   virtual void Beep() = 0;
+  // A short notice for the player that is no part of the game's picture
+  // (the name of a saved screenshot): the window shows it in its title for
+  // a few seconds. Presenters with nowhere to show it ignore it.
+  virtual void Notice(const std::string& /*text*/) {}
   virtual Clock::time_point Now() = 0;
 };
 
