@@ -33,7 +33,7 @@
     shows: 0,
     showTimes: [],
     status: null,
-    ended: new Promise(function (resolve) { resolveEnded = resolve; }),
+    whenEnded: new Promise(function (resolve) { resolveEnded = resolve; }),
   };
   window.landerPage = page;
 
