@@ -4,11 +4,12 @@ mergeInto(LibraryManager.library, {
     Module.landerPage.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
   },
   // Hands control back to the browser until the time is up or the page has
-  // something for the game (a key, a button, the tab shown again).
+  // something for the game (a key, a button, the tab shown again). `why`:
+  // 0 a timed wait, 1 a wait for a key, 2 the hold of a hidden tab.
   lander_page_wait__deps: ['$Asyncify'],
-  lander_page_wait: function (milliseconds) {
+  lander_page_wait: function (milliseconds, why) {
     return Asyncify.handleSleep(function (wakeUp) {
-      Module.landerPage.sleep(milliseconds, wakeUp);
+      Module.landerPage.sleep(milliseconds, why, wakeUp);
     });
   },
   lander_page_next_event: function (key, keySize, code, codeSize, character) {

@@ -28,7 +28,7 @@
 extern "C" {
 // platform/web/lander_library.js
 void lander_page_show(const std::uint32_t* rgba, int width, int height);
-void lander_page_wait(int milliseconds);
+void lander_page_wait(int milliseconds, int why);
 int lander_page_next_event(char* key, int key_size, char* code, int code_size, int* character);
 int lander_page_hidden();
 void lander_page_beep();
@@ -51,6 +51,8 @@ constexpr int kShift = 1 << 8, kCtrl = 1 << 9, kAlt = 1 << 10, kMeta = 1 << 11, 
 // A hidden tab holds the game; it looks again this often, and at once when
 // the tab is shown.
 constexpr int kHiddenWaitMs = 1000;
+// Why the game waits, for the page (which shows nothing of it; tests look).
+enum WaitFor { kTime = 0, kKey = 1, kShownAgain = 2 };
 
 }  // namespace
 
@@ -134,7 +136,7 @@ PumpReport WebPresenter::Pump(Keyboard& keyboard, Clock::time_point deadline, bo
     // same as one made without it.
     if (lander_page_hidden()) {
       typematic_.Stop();
-      lander_page_wait(kHiddenWaitMs);
+      lander_page_wait(kHiddenWaitMs, kShownAgain);
       continue;
     }
     const auto now = Now();
@@ -149,7 +151,7 @@ PumpReport WebPresenter::Pump(Keyboard& keyboard, Clock::time_point deadline, bo
     // one is not worth a timer that may fire late.
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count();
     if (ms < 1 && wake == deadline) return report;
-    lander_page_wait(static_cast<int>(std::clamp<long long>(ms, 1, 60'000)));
+    lander_page_wait(static_cast<int>(std::clamp<long long>(ms, 1, 60'000)), wake_on_key ? kKey : kTime);
   }
 }
 

@@ -51,12 +51,17 @@
     wake();
   }
 
-  page.sleep = function (milliseconds, wakeUp) {
-    sleeper = { wakeUp: wakeUp, timer: 0 };
-    var s = sleeper;
+  // What the game is waiting for: null while it runs, 'time', 'key' (a key
+  // prompt with nothing to do) or 'shown' (the hidden tab holds it).
+  page.waitingFor = null;
+  var kWhy = ['time', 'key', 'shown'];
+  page.sleep = function (milliseconds, why, wakeUp) {
+    var s = { wakeUp: function () { page.waitingFor = null; wakeUp(); }, timer: 0 };
+    sleeper = s;
+    page.waitingFor = kWhy[why];
     s.timer = setTimeout(function () {
       if (sleeper === s) sleeper = null;
-      wakeUp();
+      s.wakeUp();
     }, milliseconds);
     if (events.length) wake();
   };
@@ -112,15 +117,31 @@
     }
   };
 
-  function downloadBlob(name, blob) {
-    var url = URL.createObjectURL(blob);
+  // Downloads go one at a time, a little apart: a browser drops downloads
+  // that a page starts in a burst (a replay's shots in a timedemo).
+  var kDownloadGap = 100;
+  var downloads = [];
+  var downloading = false;
+  function nextDownload() {
+    var next = downloads.shift();
+    if (!next) {
+      downloading = false;
+      return;
+    }
+    downloading = true;
+    var url = URL.createObjectURL(next.blob);
     var link = document.createElement('a');
     link.href = url;
-    link.download = name;
+    link.download = next.name;
     document.body.appendChild(link);
     link.click();
     link.remove();
     setTimeout(function () { URL.revokeObjectURL(url); }, 60000);
+    setTimeout(nextDownload, kDownloadGap);
+  }
+  function downloadBlob(name, blob) {
+    downloads.push({ name: name, blob: blob });
+    if (!downloading) nextDownload();
   }
   page.downloadBytes = function (name, bytes, type) {
     downloadBlob(name, new Blob([bytes], { type: type }));
