@@ -13,6 +13,7 @@ Machine::Machine(Presenter& presenter, const MachineSetup& setup)
       console_(setup.console),
       screenshots_(screen_, setup.shot_folder) {
   keyboard_.SetShotTaker(&screenshots_);
+  file1_.SetFallbackFolder(setup.data_folder);
 }
 
 void Machine::SetScreenMode(ScreenMode mode, std::optional<int> active, std::optional<int> visual) {
