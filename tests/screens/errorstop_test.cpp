@@ -7,6 +7,7 @@
 
 #include "platform/display/picture.h"
 #include "support/screens_check.h"
+#include "support/program.h"
 
 namespace {
 
@@ -120,16 +121,12 @@ TEST(EndProgram, ClosesTheFileAndLeavesTheScreenAsItIs) {
 }
 
 TEST(ErrorStop, AMissingTitleFileStopsTheGameAfterTheStarsAndWaitsForAKey) {
-  char tmpl[] = "/tmp/lander-errorstop-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  auto old = std::filesystem::current_path();
-  std::filesystem::current_path(tmpl);
+  std::optional<testing_support::WorkingFolder> empty(std::in_place, "lander-errorstop");
   game::GameState g;
   testing_support::TestMachine tm(false, false);
   tm.script().Char('x');
   auto outcome = screens_check::RunGame(g, tm);
-  std::filesystem::current_path(old);
-  std::filesystem::remove_all(tmpl);
+  empty.reset();
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.error, platform::kFileNotFound);
   EXPECT_EQ(tm.ConsoleText(), "\n" + kNotFoundLine + "\n\nHit any key to return to system\n");

@@ -19,6 +19,7 @@
 #include "platform/values/errors.h"
 #include "platform/host/headless_presenter.h"
 #include "platform/machine/machine.h"
+#include "support/program.h"
 
 namespace {
 
@@ -217,20 +218,8 @@ SoakResult Soak(std::uint64_t seed, std::uint64_t frames) {
 
 class SoakTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    old_dir_ = fs::current_path();
-    std::string templ = (fs::temp_directory_path() / "lander-soak-XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
-    fs::copy_file(fs::path(LANDER_SOURCE_DIR) / "data" / "LOGO.DIZ", dir_ / "LOGO.DIZ");
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_dir_);
-    fs::remove_all(dir_);
-  }
-  fs::path old_dir_;
-  fs::path dir_;
+  void SetUp() override { fs::copy_file(testing_support::DataFolder() / "LOGO.DIZ", folder_.path() / "LOGO.DIZ"); }
+  testing_support::WorkingFolder folder_{"lander-soak"};
 };
 
 TEST_F(SoakTest, ManyGamesOfRandomKeysStayInBoundsAndFlat) {

@@ -14,6 +14,7 @@
 #include "platform/input/replay.h"
 #include "platform/machine/screenshots.h"
 #include "support/screens_check.h"
+#include "support/program.h"
 
 namespace {
 
@@ -196,13 +197,8 @@ TEST(ReplayNames, EveryKeyRoundTripsThroughItsName) {
 
 class ReplaySourceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/lander-replay-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  testing_support::TempFolder folder_{"lander-replay"};
+  const fs::path& dir_ = folder_.path();
 };
 
 TEST_F(ReplaySourceTest, KeysComeAtTheirAsksAShotUsesNoAskAndTheEndEndsTheProgram) {

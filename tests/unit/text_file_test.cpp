@@ -12,6 +12,7 @@
 #include "platform/values/errors.h"
 #include "platform/values/text_file.h"
 #include "platform/values/texts_and_numbers.h"
+#include "support/program.h"
 
 namespace {
 
@@ -21,12 +22,8 @@ using platform::TextFile;
 
 class TextFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/lander-textfile-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  testing_support::TempFolder folder_{"lander-textfile"};
+  const fs::path& dir_ = folder_.path();
 
   std::string Write(const std::string& content, const std::string& name = "LOGO.DIZ") {
     std::string path = (dir_ / name).string();
@@ -54,7 +51,6 @@ class TextFileTest : public ::testing::Test {
     return {0, ""};
   }
 
-  fs::path dir_;
 };
 
 TEST_F(TextFileTest, LineEndRules) {
