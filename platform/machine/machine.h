@@ -36,6 +36,9 @@ struct MachineSetup {
   Console console;
   // Where the player's pictures (Print Screen) go.
   std::string shot_folder = ".";
+  // Where the title text is looked for when the current directory has none
+  // (the installed game's data folder); empty: only the current directory.
+  std::string data_folder;
 };
 
 // Everything beneath the game: one instance for the run. The screens see

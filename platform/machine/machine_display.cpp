@@ -14,6 +14,7 @@ Machine::Machine(Presenter& presenter, const MachineSetup& setup)
       console_(setup.console),
       screenshots_(screen_, setup.shot_folder) {
   keyboard_.SetShotTaker(&screenshots_);
+  file1_.SetFallbackFolder(setup.data_folder);
 }
 
 Machine::~Machine() = default;

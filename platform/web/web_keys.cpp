@@ -20,7 +20,7 @@ constexpr Clock::duration kRepeatInterval =
 
 // Where the PC put the function keys with a modifier: F1 to F10 with Shift,
 // Ctrl and Alt from 84, 94 and 104; F11 and F12 from 135, 137 and 139.
-constexpr int kShiftF1 = 84, kCtrlF1 = 94, kAltF1 = 104;
+constexpr int kCtrlF1 = 94, kAltF1 = 104;
 constexpr int kShiftF11 = 135, kCtrlF11 = 137, kAltF11 = 139;
 // Alt with the digit row 1 to 0, "-" and "=".
 constexpr int kAltDigit1 = 120;
@@ -55,7 +55,7 @@ KeyAction FunctionKey(int index, const DomKey& p) {
   if (index < 10) {
     if (p.alt) return Ext(kAltF1 + index);
     if (p.ctrl) return Ext(kCtrlF1 + index);
-    if (p.shift) return Ext(kShiftF1 + index);
+    if (p.shift) return Ext(k::kShiftF1 + index);
     return Ext(k::kF1 + index);
   }
   const int j = index - 10;

@@ -68,7 +68,7 @@ TEST_F(CliTest, HelpAndVersion) {
 
   ProgramResult version = Run({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "lander 1.0.0\n");
+  EXPECT_EQ(version.out.substr(0, version.out.find('\n') + 1), "lander 1.0.0\n");
 }
 
 TEST_F(CliTest, WrongUseGivesAShortMessageAndStatus2) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/display/picture.h"
+#include "platform/input/pc_keys.h"
 #include "support/screens_check.h"
 #include "support/program.h"
 
@@ -44,7 +45,7 @@ TEST(ErrorStop, TheKeyWaitComesOnlyWhenNothingIsRedirected) {
     m.SetScreenMode(platform::Mode640x480);
     // Keys typed before the stop are dropped; the wait takes the next one.
     testing_support::KeyboardOf(m).Push(platform::KeyEvent::Char('a'));
-    testing_support::KeyboardOf(m).Push(platform::KeyEvent::Ext(72));
+    testing_support::KeyboardOf(m).Push(platform::KeyEvent::Ext(platform::keys::kUp));
     tm.script().Char('k');
     EXPECT_EQ(Stop(m, platform::RuntimeError(platform::kFileNotFound)), 0);
     EXPECT_EQ(tm.ConsoleText(), c.console);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/display/picture.h"
+#include "platform/input/pc_keys.h"
 #include "platform/values/text_file.h"
 #include "support/screens_check.h"
 #include "support/program.h"
@@ -208,7 +209,7 @@ TEST_F(TitleTest, MissingFileStopsWithFileNotFoundAfterTheStars) {
 
 TEST_F(TitleTest, AnyKeyLeadsToTheMenu) {
   WriteLogo(Lines(2));
-  for (const auto& key : {platform::KeyEvent::Char('q'), platform::KeyEvent::Ext(72), platform::KeyEvent::Char(27)}) {
+  for (const auto& key : {platform::KeyEvent::Char('q'), platform::KeyEvent::Ext(platform::keys::kUp), platform::KeyEvent::Char(27)}) {
     game::GameState g;
     testing_support::TestMachine tm;
     tm.script().Key(key, 5);
