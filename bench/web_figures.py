@@ -154,7 +154,8 @@ def main():
             else:
                 browser.navigate(server.url("index.html"))
                 browser.wait_for("landerPage.waitingFor === 'key'", 30)
-            browser.pump(1.0)
+            # Past the first two seconds of the wait, when it asks for a key a few times a second.
+            browser.pump(3.0)
             before, start = tree_cpu_seconds(browser.process.pid), time.monotonic()
             browser.pump(args.seconds)
             return (tree_cpu_seconds(browser.process.pid) - before) / (time.monotonic() - start)
