@@ -57,7 +57,6 @@ class Browser:
         args = [chromium, "--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
                 "--disable-default-apps", "--disable-extensions", "--mute-audio",
-                "--autoplay-policy=no-user-gesture-required",
                 f"--user-data-dir={self.profile}", "--remote-debugging-port=0", "about:blank"]
         if os.geteuid() == 0:
             args.insert(1, "--no-sandbox")

@@ -150,6 +150,8 @@ class WebTest:
             same_pictures(downloads, desktop, names)
             said = browser.evaluate("document.getElementById('status').textContent")
             check(said == "The program has ended.", f"the page says {said!r} at the end")
+            # The bells of the landings and crashes reach the page.
+            check(browser.evaluate("landerPage.bells") > 0, "the game's bell never reached the page")
             if "timedemo" in query_tail:
                 line = browser.evaluate("document.getElementById('output').textContent")
                 check(re.fullmatch(r"\d+ flight frames in \d+\.\d{3} seconds: \d+\.\d frames per second", line),

@@ -32,6 +32,7 @@
     firstPictureAt: null,
     shows: 0,
     showTimes: [],
+    bells: 0,
     status: null,
     whenEnded: new Promise(function (resolve) { resolveEnded = resolve; }),
   };
@@ -91,6 +92,7 @@
     if (audio && audio.state === 'suspended') audio.resume().catch(function () {});
   }
   page.beep = function () {
+    ++page.bells;
     if (!audio || audio.state !== 'running') return;
     var tone = audio.createOscillator();
     var level = audio.createGain();
