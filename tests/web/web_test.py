@@ -223,6 +223,11 @@ class WebTest:
             browser.key("Escape", "Escape", key_code=27)
             at_prompt(before)
             shot()                                                     # back at the menu
+            # A character beyond ASCII reaches the prompt as its code page 437 code (e acute: 130).
+            before = shows()
+            browser.key("\u00e9", "Digit2", "\u00e9", key_code=50)
+            at_prompt(before)
+            browser.key("Backspace", "Backspace", key_code=8)
             before = shows()
             browser.key("n", "KeyN", "n", key_code=78)
             at_prompt(before)
@@ -238,7 +243,8 @@ class WebTest:
             check("lander.replay" in got, f"Save replay downloaded {got}")
             record = os.path.join(downloads, "lander.replay")
             text = open(record, encoding="ascii").read()
-            for event in ("key Up", "key Left", "key Right", "key Esc", 'key "n"', "key Enter"):
+            for event in ("key Up", "key Left", "key Right", "key Esc", "key char 130", "key Backspace", 'key "n"',
+                          "key Enter"):
                 check(event in text, f"the record has no {event}")
             names = [f"lander-{n:04d}.png" for n in range(1, shots + 1)]
             check(shot_names(record) == names, f"the record's shots are {shot_names(record)}")
