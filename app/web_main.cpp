@@ -45,6 +45,7 @@ class MemoryRecord {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::web::WebPresenter presenter;
   app::SessionConfig config;
   bool timedemo = false;
   for (int i = 1; i < argc; ++i) {
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
       timedemo = true;
     } else {
       std::fprintf(stderr, "lander: the page gave an unknown argument: %s\n", argv[i]);
+      presenter.Ended(2, "");
       return 2;
     }
   }
@@ -65,7 +67,6 @@ int main(int argc, char** argv) {
   // The canvas shows the text screen: there is no console to copy it to.
   config.console.out = nullptr;
 
-  platform::web::WebPresenter presenter;
   app::Session session(config);
   MemoryRecord memory;
   int status = 0;

@@ -64,8 +64,6 @@ void WebPresenter::Show(const ScreenState& screen) {
   lander_page_show(rgba_.data(), info.width, info.height);
 }
 
-bool WebPresenter::Deliver(const KeyEvent& key, Keyboard& keyboard) { return keyboard.Push(key); }
-
 bool WebPresenter::TakeEvents(Keyboard& keyboard, PumpReport& report) {
   bool queued = false;
   char key[64];
@@ -87,7 +85,7 @@ bool WebPresenter::TakeEvents(Keyboard& keyboard, PumpReport& report) {
           case KeyAction::kNothing:
             break;
           case KeyAction::kKey:
-            queued |= Deliver(action.key, keyboard);
+            queued |= keyboard.Push(action.key);
             // The break is handled once, as the PC's break routine did.
             if (action.key.kind == KeyEvent::kBreak)
               typematic_.Stop();
@@ -140,7 +138,7 @@ PumpReport WebPresenter::Pump(Keyboard& keyboard, Clock::time_point deadline, bo
       continue;
     }
     const auto now = Now();
-    if (auto repeat = typematic_.Due(now)) queued |= Deliver(*repeat, keyboard);
+    if (auto repeat = typematic_.Due(now)) queued |= keyboard.Push(*repeat);
     report.keys_queued = queued;
     // A picture asked for is taken at the next ask: that ask comes now.
     if (wake_on_key && (queued || report.shots_asked > 0)) return report;

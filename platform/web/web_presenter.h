@@ -28,7 +28,6 @@ class WebPresenter final : public Presenter {
  private:
   // Takes the page's waiting events; true when a key went to the queue.
   bool TakeEvents(Keyboard& keyboard, PumpReport& report);
-  bool Deliver(const KeyEvent& key, Keyboard& keyboard);
 
   std::vector<std::uint32_t> rgba_;
   Typematic typematic_;

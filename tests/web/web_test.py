@@ -254,6 +254,21 @@ class WebTest:
             browser.close()
             server.close()
 
+    def test_a_malformed_replay_is_refused_with_its_line(self):
+        bad = os.path.join(self.scratch, "bad.replay")
+        with open(bad, "w") as out:
+            out.write("lander-replay 1\n10 key Up\n5 jump\n")
+        server, browser, _ = self.open(self.site([bad]), "?replay=bad.replay")
+        try:
+            status = browser.evaluate("landerPage.whenEnded", timeout=30)
+            check(status == 2, f"the page's program ended with {status}, not 2")
+            said = browser.evaluate("document.getElementById('output').textContent")
+            check(said.startswith("/replays/bad.replay:3: "), f"the page says {said!r}")
+            check(browser.evaluate("landerPage.shows") == 0, "a refused replay showed pictures")
+        finally:
+            browser.close()
+            server.close()
+
     def test_page_loads_cleanly(self):
         server, browser, _ = self.open(self.site())
         try:
