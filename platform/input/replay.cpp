@@ -207,12 +207,20 @@ class Parser {
       if (!lex.AtQuote()) throw BadLine{"type needs a text in double quotes"};
       std::string text = lex.Quoted();
       if (text.empty()) throw BadLine{"type needs at least one character"};
+      typed_ += text.size();
+      if (typed_ > kMaxReplayTypedKeys) {
+        throw BadLine{"too much typed text: more than " + std::to_string(kMaxReplayTypedKeys) +
+                      " keys in all the type events together"};
+      }
       for (std::size_t i = 0; i < text.size(); ++i) {
         Add(KeyToEvent(KeyEvent::Char(static_cast<unsigned char>(text[i])), i == 0 ? gap : 0));
       }
     } else if (word == "shot") {
       std::string file = lex.AtQuote() ? lex.Quoted() : std::string(lex.Word());
       if (file.empty()) throw BadLine{"shot needs a file name"};
+      if (script_.shots.size() >= kMaxReplayShots) {
+        throw BadLine{"too many pictures (at most " + std::to_string(kMaxReplayShots) + " shot events)"};
+      }
       ReplayEvent e;
       e.gap = gap;
       e.kind = ReplayEvent::kShot;
@@ -248,6 +256,7 @@ class Parser {
   std::string name_;
   std::size_t line_no_ = 0;
   std::uint64_t asks_ = 0;  // asks taken by the events so far
+  std::size_t typed_ = 0;   // keys of the type events so far
   ReplayScript script_;
 };
 
@@ -375,7 +384,7 @@ void ReplaySource::OnAsk(Keyboard& keyboard, AskFor) {
   }
 }
 
-Recorder::Recorder(std::FILE* out, std::string name) : out_(out), name_(std::move(name)) {
+Recorder::Recorder(std::FILE* out, std::string name) : out_(out, "record", std::move(name)) {
   Write(kReplayHeader);
 }
 
@@ -409,12 +418,8 @@ void Recorder::Finish() {
 }
 
 void Recorder::Write(const std::string& line) {
-  if (failed_ || !out_) return;
-  if (std::fputs(line.c_str(), out_) < 0 || std::fputc('\n', out_) == EOF || std::fflush(out_) != 0) {
-    failed_ = true;
-    std::fprintf(stderr, "lander: the record %s could not be written: %s; recording stops\n", name_.c_str(),
-                 std::strerror(errno));
-  }
+  // Whole lines only: a record cut inside a line would not replay at all.
+  out_.Write(line + "\n");
 }
 
 }  // namespace platform

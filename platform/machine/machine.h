@@ -35,6 +35,11 @@ struct MachineSetup {
   Console console;
   // Where the player's pictures (Print Screen) go.
   std::string shot_folder = ".";
+  // What a replay's pictures may write.
+  ShotRules shot_rules;
+  // Makes the player's picture what the window showed (4:3); without it the
+  // picture keeps the mode's own size.
+  Screenshots::Enlarge enlarge_player_shots;
 };
 
 // Everything beneath the game: one instance for the run. The screens see
@@ -113,6 +118,9 @@ class Machine {
   std::optional<std::string> EditLine();
   KeyEvent AwaitKey(AskFor what = AskFor::kKey);
   void ConsoleWrite(std::string_view text);
+  // While a long stretch of the title file is read: a stop ends the
+  // program, and the window keeps answering.
+  void WhileReading();
   void Say(std::string_view text);
   void SayNewLine();
 
@@ -124,6 +132,7 @@ class Machine {
   Pacer pacer_;
   Console console_;
   Screenshots screenshots_;
+  Clock::time_point last_breath_{};
 };
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 #include "platform/display/text_cells.h"
 #include "platform/host/presenter.h"
 #include "platform/machine/machine.h"
+#include "platform/values/shown_name.h"
+#include "platform/values/stop_signals.h"
 
 namespace platform {
 
@@ -11,8 +13,25 @@ Machine::Machine(Presenter& presenter, const MachineSetup& setup)
     : presenter_(presenter),
       pacer_(presenter, keyboard_, screen_, setup.fps, setup.realtime),
       console_(setup.console),
-      screenshots_(screen_, setup.shot_folder) {
+      screenshots_(screen_, setup.shot_folder, setup.shot_rules) {
   keyboard_.SetShotTaker(&screenshots_);
+  screenshots_.SetEnlarge(setup.enlarge_player_shots);
+  // The player is told where the picture went: on the console and in the window.
+  screenshots_.SetSaved([this](const std::string& file) {
+    ConsoleWrite("Picture saved: " + ShownName(file) + "\n");
+    presenter_.Notice("Saved " + file);
+  });
+  file1_.SetWhileReading([this] { WhileReading(); });
+}
+
+void Machine::WhileReading() {
+  ThrowIfStopSignalled();
+  // A tenth of the time goes to the window's events: reading slows a little,
+  // and the window answers as it does everywhere else.
+  const auto now = Clock::now();
+  if (now - last_breath_ < std::chrono::milliseconds(100)) return;
+  last_breath_ = now;
+  pacer_.Breathe();
 }
 
 void Machine::SetScreenMode(ScreenMode mode, std::optional<int> active, std::optional<int> visual) {
@@ -53,17 +72,14 @@ void Machine::PrintText(std::string_view text) {
   // The text screen is also the terminal's: a line left there (the farewell)
   // stays in the terminal after the window closes.
   if (screen_.mode == ModeText80x25 && console_.out) {
-    std::fwrite(text.data(), 1, text.size(), console_.out);
-    std::fputc('\n', console_.out);
-    std::fflush(console_.out);
+    std::string line(text);
+    line.push_back('\n');
+    ConsoleWrite(line);
   }
 }
 
 void Machine::Beep() {
-  if (console_.out) {
-    std::fputc('\a', console_.out);
-    std::fflush(console_.out);
-  }
+  ConsoleWrite("\a");
   presenter_.Beep();
 }
 

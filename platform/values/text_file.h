@@ -1,7 +1,9 @@
 // File 1: the one text file the game reads, line by line.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -22,6 +24,11 @@ class TextFile {
   std::string ReadLine();
   void Close();
   bool IsOpen() const { return file_ != nullptr; }
+  // Called after every kCheckEvery bytes read, however long the line: a
+  // title file of gigabytes must not keep a stop waiting or the window
+  // unanswered. It may throw to end the program.
+  void SetWhileReading(std::function<void()> check) { while_reading_ = std::move(check); }
+  static constexpr std::uint32_t kCheckEvery = 1u << 16;
 
  private:
   int Peek();
@@ -30,6 +37,8 @@ class TextFile {
   std::FILE* file_ = nullptr;
   std::string name_;
   bool ended_ = false;
+  std::function<void()> while_reading_;
+  std::uint32_t since_check_ = 0;
 };
 
 }  // namespace platform
