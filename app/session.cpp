@@ -259,6 +259,7 @@ void Session::Start(platform::Presenter& presenter) {
       m.UseKeySource(config_.source);
       break;
   }
+  if (config_.shot_taker) m.UseShotTaker(config_.shot_taker);
   if (p.record_file.f) {
     p.recorder = std::make_unique<platform::Recorder>(p.record_file.f, config_.record);
     m.UseAskObserver(p.recorder.get());
@@ -282,6 +283,7 @@ int Session::Play(const std::function<void(game::GameState&, platform::Machine&)
     try {
       body(state_, m);
     } catch (const platform::RuntimeError& e) {
+      error_stopped_ = e.code();
       m.ErrorStop(e);
     }
   } catch (const platform::ProgramExit& e) {

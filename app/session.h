@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ struct SessionConfig {
   std::string trace;                          // one JSON line per flight frame
   // Another observer of the flight beside the trace (tests, tools).
   game::FlightObserver* flight_observer = nullptr;
+  // Another taker of the pictures than the PNG writer (checks that hash them).
+  platform::ShotTaker* shot_taker = nullptr;
   int fps = 60;
   bool realtime = false;  // false: nothing ever waits (headless)
   bool timedemo = false;  // print the flight frames per second at the end
@@ -82,6 +85,8 @@ class Session {
 
   platform::Machine& machine() { return *machine_; }
   game::GameState& state() { return state_; }
+  // The number of the run-time error that ran the error stop, if one did.
+  std::optional<int> error_stopped() const { return error_stopped_; }
   // Flight frames played (page copies of the landing message and of GAME OVER are none).
   std::uint64_t flight_frames() const;
 
@@ -92,6 +97,7 @@ class Session {
   std::unique_ptr<Parts> parts_;
   std::unique_ptr<platform::Presenter> owned_presenter_;
   std::unique_ptr<platform::Machine> machine_;
+  std::optional<int> error_stopped_;
 };
 
 }  // namespace app

@@ -54,9 +54,10 @@ class Machine {
   // Wiring, before the game runs: where keys come from beside the window
   // (a replay, standard input, a test script) and who sees every ask.
   void UseKeySource(KeySource* source) { keyboard_.SetSource(source); }
-  void UseAskObserver(AskObserver* observer) {
-    keyboard_.SetObserver(observer);
-  }
+  void UseAskObserver(AskObserver* observer) { keyboard_.SetObserver(observer); }
+  // Another writer of the pictures asked for at an ask than the PNG files
+  // (checks that hash them instead).
+  void UseShotTaker(ShotTaker* shots) { keyboard_.SetShotTaker(shots ? shots : &screenshots_); }
 
   // Display (the flight's CopyPage from page 1 to 0 is paced by the frame rate).
   void SetScreenMode(ScreenMode mode, std::optional<int> active = std::nullopt,
@@ -117,6 +118,8 @@ class Machine {
   [[noreturn]] void StopTail();  // steps 3 to 6 of the error stop
   std::optional<std::string> EditLine();
   KeyEvent AwaitKey(AskFor what = AskFor::kKey);
+  // One ask of the keyboard; the end of redirected input ends the program here.
+  std::optional<KeyEvent> Ask(AskFor what = AskFor::kKey);
   void ConsoleWrite(std::string_view text);
   // While a long stretch of the title file is read: a stop ends the
   // program, and the window keeps answering.

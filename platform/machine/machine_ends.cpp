@@ -67,7 +67,7 @@ void Machine::StopTail() {
     // stop before the message is seen; keys typed before it are dropped.
     pacer_.Pause();
     keyboard_.Discard();
-    while (!keyboard_.Take()) pacer_.IdleAsk();
+    while (!Ask()) pacer_.IdleAsk();
     SayNewLine();
   }
   throw ProgramExit{0};

@@ -147,10 +147,18 @@ class LineView {
 
 }  // namespace
 
+std::optional<KeyEvent> Machine::Ask(AskFor what) {
+  try {
+    return keyboard_.Take(what);
+  } catch (const InputEnded&) {
+    EndProgram();
+  }
+}
+
 // One key awaited: each look at the queue is one ask; an empty one idles.
 KeyEvent Machine::AwaitKey(AskFor what) {
   for (;;) {
-    if (auto key = keyboard_.Take(what)) return std::move(*key);
+    if (auto key = Ask(what)) return std::move(*key);
     pacer_.IdleAsk();
   }
 }
@@ -298,7 +306,7 @@ std::optional<std::string> Machine::EditLine() {
 
 std::string Machine::PollKey() {
   for (;;) {
-    auto key = keyboard_.Take();
+    auto key = Ask();
     if (!key) {
       pacer_.IdleAsk();
       return {};

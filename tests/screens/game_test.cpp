@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/display/picture.h"
-#include "screens_check.h"
+#include "support/screens_check.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ struct Session {
   testing_support::TestMachine tm;
   screens_check::FlightLog log;
   screens_check::Outcome Play() { return screens_check::RunGame(g, tm, &log); }
-  testing_support::ScriptFeeder& script() { return tm.script(); }
+  testing_support::ScriptSource& script() { return tm.script(); }
 };
 
 TEST_F(GameTest, EveryRunShowsTheSameStarsAndStartsAtTheSameColumn) {
@@ -32,7 +32,7 @@ TEST_F(GameTest, EveryRunShowsTheSameStarsAndStartsAtTheSameColumn) {
     // Takes the picture at the title's wait, the first ask of the run.
     bool taken = false;
     screens_check::StopWhen look(r.tm, [&] {
-      if (!taken) title_hash[run] = platform::PictureHash(r.tm.m().screen);
+      if (!taken) title_hash[run] = platform::PictureHash(testing_support::ScreenOf(r.tm.m()));
       taken = true;
       return false;
     });
@@ -104,7 +104,7 @@ TEST_F(GameTest, LostGameThenNoEndsTheProgramWithTheFarewell) {
   EXPECT_EQ(out.status, 0);
   EXPECT_FALSE(out.error);
   EXPECT_FALSE(r.script().Done());
-  EXPECT_EQ(r.tm.m().screen.mode, platform::ModeText80x25);
+  EXPECT_EQ(testing_support::ScreenOf(r.tm.m()).mode, platform::ModeText80x25);
   EXPECT_EQ(r.g.score_count, 1);
   const std::string console = r.tm.ConsoleText();
   EXPECT_NE(console.find("Lander"), std::string::npos) << console;

@@ -21,32 +21,32 @@ using std::chrono::milliseconds;
 // A host whose clock moves only when the pacer waits in Pump, when a present
 // costs time, or when the test says the game is busy. Keys reach the
 // "window" at chosen moments and go to the queue when Pump sees them.
-class FakeHost : public platform::Host {
+class FakeHost : public platform::Presenter {
  public:
   FakeHost() : now(std::chrono::seconds(1000)) {}
 
-  void Present(const platform::ScreenState& s) override {
+  void Show(const platform::ScreenState& s) override {
     presents.push_back(now);
     shown_changes.push_back(s.changes);
     now += present_cost;
   }
-  void Pump(platform::Keyboard& keyboard, Clock::time_point deadline, bool wake_on_key) override {
+  platform::PumpReport Pump(platform::Keyboard& keyboard, Clock::time_point deadline, bool wake_on_key) override {
     ++pumps;
     Deliver(keyboard);
-    if (wake_on_key && keyboard.Waiting() > 0) return;
+    if (wake_on_key && keyboard.Waiting() > 0) return {true, 0, {}};
     while (now < deadline) {
       if (!arrivals.empty() && arrivals.front().at <= deadline) {
         Advance(std::max(now, arrivals.front().at));
         Deliver(keyboard);
-        if (wake_on_key) return;
+        if (wake_on_key) return {true, 0, {}};
       } else {
         Advance(deadline);
       }
     }
+    return {};
   }
   void Beep() override {}
   Clock::time_point Now() override { return now; }
-  bool Headless() const override { return false; }
 
   // The game itself takes this long (drawing, physics).
   void Busy(Clock::duration d) { now += d; }
@@ -77,11 +77,18 @@ class FakeHost : public platform::Host {
   }
 };
 
-// One host, keyboard, screen and pacer, wired as the program wires them: the
-// window's events are looked at at the start of every ask.
+// One presenter, keyboard, screen and pacer. The fake window's keys are
+// looked at at the start of every ask too, so a key that has arrived by then
+// is taken at once.
 struct Rig {
+  // Brings the keys that have arrived at the start of an ask.
+  struct WindowKeys : platform::KeySource {
+    FakeHost& host;
+    explicit WindowKeys(FakeHost& h) : host(h) {}
+    void OnAsk(platform::Keyboard& keyboard, platform::AskFor) override { host.Pump(keyboard, host.Now(), false); }
+  };
   explicit Rig(int fps = 60, bool realtime = true) : pacer(host, keyboard, screen, fps, realtime) {
-    keyboard.before_ask = [this] { host.Pump(keyboard, host.Now(), false); };
+    keyboard.SetSource(&window_keys);
   }
   // One ask as PollKey makes it: an empty one lets the pacer idle.
   std::optional<KeyEvent> Ask() {
@@ -92,6 +99,7 @@ struct Rig {
   Clock::duration Period() const { return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / pacer.fps())); }
 
   FakeHost host;
+  WindowKeys window_keys{host};
   platform::Keyboard keyboard;
   platform::ScreenState screen;
   platform::Pacer pacer;

@@ -1,5 +1,7 @@
 // Test support for window tests: a private Xvfb server, X helpers loaded at run time, child processes.
-#include "support/xvfb.h"
+#include "support/window/xvfb.h"
+
+#include "platform/values/errors.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -538,6 +540,13 @@ int ChildProcess::Wait(int timeout_ms) {
   const int status = WaitChild(pid_, timeout_ms);
   pid_ = -1;
   return status;
+}
+
+platform::PumpReport PumpOrEnd(platform::Presenter& presenter, platform::Keyboard& keyboard,
+                               platform::Clock::time_point deadline, bool wake_on_key) {
+  platform::PumpReport report = presenter.Pump(keyboard, deadline, wake_on_key);
+  if (report.stop) throw platform::ProgramExit{*report.stop};
+  return report;
 }
 
 }  // namespace testing_support

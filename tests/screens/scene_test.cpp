@@ -36,18 +36,17 @@ int At(const Page& p, int x, int y) { return p[y * kW + x]; }
 
 // Keeps the first picture shown after each page copy of the flight, keyed by
 // the pacer's count of copies; never waits.
-class FrameRecorder : public platform::Host {
+class FrameRecorder : public platform::Presenter {
  public:
-  void Present(const platform::ScreenState& s) override {
-    if (!pacer) return;
-    shown.try_emplace(pacer->frames(), VisiblePicture(s));
+  void Show(const platform::ScreenState& s) override {
+    if (!machine) return;
+    shown.try_emplace(machine->frames(), VisiblePicture(s));
   }
-  void Pump(platform::Keyboard&, platform::Clock::time_point, bool) override {}
+  platform::PumpReport Pump(platform::Keyboard&, platform::Clock::time_point, bool) override { return {}; }
   void Beep() override {}
   platform::Clock::time_point Now() override { return platform::Clock::time_point{}; }
-  bool Headless() const override { return true; }
 
-  const platform::Pacer* pacer = nullptr;
+  const platform::Machine* machine = nullptr;
   std::map<std::uint64_t, Page> shown;
 };
 
@@ -66,20 +65,19 @@ Page TextAlone(int row, int col, const std::string& text, int colour) {
 
 class SceneTest : public ::testing::Test {
  protected:
-  SceneTest() : out_(std::tmpfile()), m_(host_, 60, true, platform::Console{out_, true, true}) {
-    host_.pacer = &m_.pacer;
-    m_.keyboard.SetFeeder(&guard_);
+  SceneTest() : tm_({.presenter = &host_, .realtime = true}), m_(tm_.m()) {
+    host_.machine = &m_;
+    tm_.UseSource(guard_);
     g.pad_x = 0;
     g.lives = 3;
     g.wins = 0;
     flight::NewRound(g, m_, nullptr);
   }
-  ~SceneTest() override { std::fclose(out_); }
 
   // A key for the frame to take and ignore, and one for the wait after a landing.
   void KeysForALanding() {
-    m_.keyboard.Push(platform::KeyEvent::Char(' '));
-    m_.keyboard.Push(platform::KeyEvent::Char(' '));
+    testing_support::KeyboardOf(m_).Push(platform::KeyEvent::Char(' '));
+    testing_support::KeyboardOf(m_).Push(platform::KeyEvent::Char(' '));
   }
 
   // Holds the lander still for this frame: no gravity, no speed.
@@ -92,8 +90,8 @@ class SceneTest : public ::testing::Test {
 
   FrameRecorder host_;
   QueueGuard guard_;
-  std::FILE* out_;
-  platform::Machine m_;
+  testing_support::TestMachine tm_;
+  platform::Machine& m_;
   GameState g;
 };
 
@@ -102,10 +100,10 @@ TEST_F(SceneTest, TheLanderBodyCoversAStar) {
   // spare screen.
   testing_support::TestMachine spare;
   spare.m().SetScreenMode(platform::Mode640x350, 1, 0);
-  spare.m().random = m_.random;
+  testing_support::RandomOf(spare.m()) = m_.random();
   GameState probe;
   flight::DrawStars(probe, spare.m());
-  const Page stars = HiddenPage(spare.m().screen);
+  const Page stars = HiddenPage(testing_support::ScreenOf(spare.m()));
   int sx = -1, sy = -1;
   for (int y = 60; y < 290 && sx < 0; ++y)
     for (int x = 20; x < 600 && sx < 0; ++x)
@@ -117,7 +115,7 @@ TEST_F(SceneTest, TheLanderBodyCoversAStar) {
   Hover(static_cast<std::int16_t>(sx - 3), static_cast<float>(sy + 3));
   g.pad_x = 300;
   ASSERT_EQ(flight::FlightFrame(g, m_, nullptr), Screen::Flight);
-  const Page page = HiddenPage(m_.screen);
+  const Page page = HiddenPage(m_.screen());
   EXPECT_EQ(At(page, sx, sy), 10);
   // The other stars of the frame are where the spare screen put them.
   int white = 0;
@@ -135,7 +133,7 @@ TEST_F(SceneTest, TheCartIsDrawnOverTheLandersFeet) {
   Hover(320, 300.5f);
   g.pad_x = 300;  // moves to 300.7: the cart spans 301 to 341
   KeysForALanding();
-  const auto before = m_.pacer.frames();
+  const auto before = m_.frames();
   ASSERT_EQ(flight::FlightFrame(g, m_, nullptr), Screen::NewRound);
   ASSERT_EQ(g.wins, 1);
   ASSERT_TRUE(host_.shown.count(before + 2));
@@ -157,7 +155,7 @@ TEST_F(SceneTest, TheLandingMessageSlidesFromColumn1To29AndWaitsAt30) {
   Hover(320, 300.5f);
   g.pad_x = 300;
   KeysForALanding();
-  const auto before = m_.pacer.frames();
+  const auto before = m_.frames();
   ASSERT_EQ(flight::FlightFrame(g, m_, nullptr), Screen::NewRound);
   // Copy before+2 is the landing; copy before+2+k shows the message at column k.
   struct Row {
@@ -169,7 +167,7 @@ TEST_F(SceneTest, TheLandingMessageSlidesFromColumn1To29AndWaitsAt30) {
     EXPECT_TRUE(host_.shown[before + r.copy] == TextAlone(15, r.column, flight::kLandingMessage, 15))
         << "column " << r.column;
   }
-  EXPECT_EQ(m_.pacer.frames(), before + 31);
+  EXPECT_EQ(m_.frames(), before + 31);
   // The first frame of the next descent shows the hidden page: column 30.
   flight::NewRound(g, m_, nullptr);
   flight::FlightFrame(g, m_, nullptr);
@@ -181,7 +179,7 @@ TEST_F(SceneTest, TheCrashPictureIsShownByTheFirstFrameOfTheNextDescent) {
   Hover(200, 300.0f);
   g.pad_x = 400;
   ASSERT_EQ(flight::FlightFrame(g, m_, nullptr), Screen::NewRound);
-  const Page crash = HiddenPage(m_.screen);
+  const Page crash = HiddenPage(m_.screen());
   // The burst is centred on the reference point, 30 across and 22 up and down.
   EXPECT_EQ(At(crash, 200, 300), 12);
   EXPECT_EQ(At(crash, 230, 300), 12);
@@ -191,8 +189,8 @@ TEST_F(SceneTest, TheCrashPictureIsShownByTheFirstFrameOfTheNextDescent) {
   EXPECT_EQ(At(crash, 231, 300), 0);
 
   ASSERT_EQ(flight::NewRound(g, m_, nullptr), Screen::Flight);
-  EXPECT_TRUE(HiddenPage(m_.screen) == crash) << "a later descent start clears nothing";
-  const auto before = m_.pacer.frames();
+  EXPECT_TRUE(HiddenPage(m_.screen()) == crash) << "a later descent start clears nothing";
+  const auto before = m_.frames();
   flight::FlightFrame(g, m_, nullptr);
   ASSERT_TRUE(host_.shown.count(before + 1));
   EXPECT_TRUE(host_.shown[before + 1] == crash);
@@ -204,7 +202,7 @@ TEST_F(SceneTest, TheStatusBarWithNoLivesLeftIsAllTheLastFrameDraws) {
   g.credit_col = 3.0f;
   g.credit_dir = 1.0f;
   ASSERT_EQ(flight::FlightFrame(g, m_, nullptr), Screen::GameOver);
-  const Page page = HiddenPage(m_.screen);
+  const Page page = HiddenPage(m_.screen());
 
   platform::ScreenState want;
   platform::SetScreenMode(want, platform::Mode640x350, 1, 0);
@@ -227,10 +225,10 @@ TEST_F(SceneTest, TheStatusBarWithNoLivesLeftIsAllTheLastFrameDraws) {
 }
 
 TEST_F(SceneTest, TheFirstDescentOfAGameStartsOnAClearedPage) {
-  platform::SetScreenMode(m_.screen, platform::Mode640x480);
+  platform::SetScreenMode(testing_support::ScreenOf(m_), platform::Mode640x480);
   m_.FillBox(0, 0, 639, 479, 9);
   flight::NewRound(g, m_, nullptr);
-  const auto before = m_.pacer.frames();
+  const auto before = m_.frames();
   flight::FlightFrame(g, m_, nullptr);
   ASSERT_TRUE(host_.shown.count(before + 1));
   for (std::uint8_t px : host_.shown[before + 1]) ASSERT_EQ(px, 0);
@@ -240,7 +238,7 @@ TEST_F(SceneTest, ALanderAtTheCeilingReachesIntoTheStatusBar) {
   Hover(300, 25.0f);
   g.pad_x = 100;
   flight::FlightFrame(g, m_, nullptr);
-  const Page page = HiddenPage(m_.screen);
+  const Page page = HiddenPage(m_.screen());
   // Body centre (297, 22): its top at 22 - 4 = 18, over the bar's text row.
   EXPECT_EQ(At(page, 297, 18), 10);
   EXPECT_EQ(At(page, 297, 26), 10);
@@ -253,7 +251,7 @@ TEST_F(SceneTest, ACartAtTheLeftTurnIsClippedAtColumnZero) {
   g.pad_dir = 1.0f;  // moves to -0.7 and turns
   flight::FlightFrame(g, m_, nullptr);
   EXPECT_EQ(g.pad_x, -0.7f);
-  const Page page = HiddenPage(m_.screen);
+  const Page page = HiddenPage(m_.screen());
   EXPECT_EQ(At(page, 0, 315), 12) << "the left edge at x -1 is off the screen";
   EXPECT_EQ(At(page, 39, 310), 7);
   EXPECT_EQ(At(page, 39, 315), 7);  // right edge at round(39.3) = 39

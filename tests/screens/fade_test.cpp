@@ -9,6 +9,7 @@
 #include "effects/fade.h"
 #include "game/state.h"
 #include "platform/machine/machine.h"
+#include "support/script.h"
 
 namespace {
 
@@ -16,15 +17,15 @@ using platform::Rgb6;
 
 // A presenter that never waits and keeps the registers as they stand at
 // every pause of a pass (the pacer's wait) and at every picture shown.
-class PassRecorder : public platform::Host {
+class PassRecorder : public platform::Presenter {
  public:
-  void Present(const platform::ScreenState& s) override { shown.push_back(s.registers); }
-  void Pump(platform::Keyboard&, platform::Clock::time_point, bool) override {
+  void Show(const platform::ScreenState& s) override { shown.push_back(s.registers); }
+  platform::PumpReport Pump(platform::Keyboard&, platform::Clock::time_point, bool) override {
     if (screen) paused.push_back(screen->registers);
+    return {};
   }
   void Beep() override {}
   platform::Clock::time_point Now() override { return platform::Clock::time_point{}; }
-  bool Headless() const override { return true; }
 
   const platform::ScreenState* screen = nullptr;
   std::vector<std::array<Rgb6, 256>> shown;
@@ -33,14 +34,11 @@ class PassRecorder : public platform::Host {
 
 class FadeTest : public ::testing::Test {
  protected:
-  FadeTest() : out_(std::tmpfile()), m_(host_, 60, true, platform::Console{out_, true, true}) {
-    host_.screen = &m_.screen;
-  }
-  ~FadeTest() override { std::fclose(out_); }
+  FadeTest() : tm_({.presenter = &host_, .realtime = true}), m_(tm_.m()) { host_.screen = &m_.screen(); }
 
   PassRecorder host_;
-  std::FILE* out_;
-  platform::Machine m_;
+  testing_support::TestMachine tm_;
+  platform::Machine& m_;
   game::GameState g_;
 };
 
@@ -109,13 +107,13 @@ TEST_F(FadeTest, EveryRegisterEndsBlackWhileThePixelsStay) {
   for (int c = 0; c < 16; ++c) m_.FillBox(c * 40, 0, c * 40 + 39, 349, c);
   m_.CopyPage(1, 0);
   for (int reg = 16; reg < 256; ++reg) m_.WriteColorRegister(reg, reg % 64, 63, (reg * 7) % 64);
-  const auto pages = m_.screen.pages;
+  const auto pages = m_.screen().pages;
 
   effects::PaletteFade(g_, m_);
 
   for (int reg = 0; reg < 256; ++reg) EXPECT_EQ(m_.ReadColorRegister(reg), (Rgb6{0, 0, 0})) << reg;
-  EXPECT_TRUE(m_.screen.pages == pages) << "the fade changes no pixel";
-  EXPECT_EQ(m_.screen.mode, platform::Mode640x350);
+  EXPECT_TRUE(m_.screen().pages == pages) << "the fade changes no pixel";
+  EXPECT_EQ(m_.screen().mode, platform::Mode640x350);
 }
 
 TEST_F(FadeTest, TheModeSwitchAfterAFadeBringsTheColoursBack) {

@@ -22,7 +22,7 @@ using testing_support::QueueGuard;
 class FlightTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m().keyboard.SetFeeder(&guard_);
+    testing_support::KeyboardOf(m()).SetSource(&guard_);
     // A game as the story screen starts it.
     g.pad_x = 0;
     g.lives = 3;
@@ -30,7 +30,7 @@ class FlightTest : public ::testing::Test {
     flight::NewRound(g, m(), nullptr);
   }
   platform::Machine& m() { return tm_.m(); }
-  void Push(const std::string& key) { m().keyboard.Push(KeyEvent::Text(key)); }
+  void Push(const std::string& key) { testing_support::KeyboardOf(m()).Push(KeyEvent::Text(key)); }
   Screen Frame(const std::string& key = "") {
     if (!key.empty()) Push(key);
     return flight::FlightFrame(g, m(), nullptr);
@@ -176,7 +176,7 @@ TEST_F(FlightTest, OnlyOneKeyIsTakenPerFrame) {
   Push(flight::kKeyRight);
   Frame();
   EXPECT_EQ(g.lander_x, 305);
-  EXPECT_EQ(m().keyboard.Waiting(), 1u);
+  EXPECT_EQ(testing_support::KeyboardOf(m()).Waiting(), 1u);
   Frame();
   EXPECT_EQ(g.lander_x, 310);
 }
@@ -215,30 +215,30 @@ TEST_F(FlightTest, CeilingHoldsTheLanderUntilItsSpeedTurnsPositive) {
 }
 
 TEST_F(FlightTest, EscFadesSwitchesToTheMenuModeAndSkipsTheScene) {
-  const auto random_before = m().random.state();
+  const auto random_before = m().random().state();
   g.lander_y = 100;
   EXPECT_EQ(Frame(flight::kKeyEsc), Screen::Menu);
-  EXPECT_EQ(m().screen.mode, platform::Mode640x480);
+  EXPECT_EQ(testing_support::ScreenOf(m()).mode, platform::Mode640x480);
   EXPECT_EQ(g.fade_pass, 66.0f);
-  for (int c = 0; c < 16; ++c) EXPECT_EQ(m().screen.registers[c], platform::kStandardColours[c]) << c;
+  for (int c = 0; c < 16; ++c) EXPECT_EQ(testing_support::ScreenOf(m()).registers[c], platform::kStandardColours[c]) << c;
   // No stars were drawn: the random sequence did not move.
-  EXPECT_EQ(m().random.state(), random_before);
+  EXPECT_EQ(m().random().state(), random_before);
   // Physics ran before the key test.
   EXPECT_EQ(g.fall_speed, 0.1f);
 }
 
 TEST_F(FlightTest, AFrameWithNoLivesLeftLosesItsKeyAndLeavesForGameOver) {
   g.lives = 0;
-  const auto random_before = m().random.state();
+  const auto random_before = m().random().state();
   const float y = g.lander_y;
   const float credit = g.credit_col;
   const float pad = g.pad_x;
   EXPECT_EQ(Frame(flight::kKeyEsc), Screen::GameOver);
-  EXPECT_EQ(m().keyboard.Waiting(), 0u);
+  EXPECT_EQ(testing_support::KeyboardOf(m()).Waiting(), 0u);
   // The Esc there does not fade, and nothing moves but the credit.
-  EXPECT_EQ(m().screen.mode, platform::Mode640x350);
-  EXPECT_EQ(m().screen.registers[15], platform::kStandardColours[15]);
-  EXPECT_EQ(m().random.state(), random_before);
+  EXPECT_EQ(testing_support::ScreenOf(m()).mode, platform::Mode640x350);
+  EXPECT_EQ(testing_support::ScreenOf(m()).registers[15], platform::kStandardColours[15]);
+  EXPECT_EQ(m().random().state(), random_before);
   EXPECT_EQ(g.lander_y, y);
   EXPECT_EQ(g.pad_x, pad);
   EXPECT_NE(g.credit_col, credit);
@@ -286,8 +286,8 @@ TEST_F(FlightTest, CreditSwingsBetweenColumns40And50) {
     m().ClearScreen();
     flight::MoveAndPrintCredit(g, m());
     offsets.push_back(g.credit_col);
-    columns.push_back(CreditColumn(m().screen));
-    EXPECT_EQ(m().screen.foreground, 15) << "the credit leaves white for the wheels";
+    columns.push_back(CreditColumn(testing_support::ScreenOf(m())));
+    EXPECT_EQ(testing_support::ScreenOf(m()).foreground, 15) << "the credit leaves white for the wheels";
   }
   EXPECT_EQ(offsets[0], -0.1f);
   EXPECT_EQ(columns[0], 40);
@@ -317,16 +317,16 @@ TEST_F(FlightTest, CreditColumnRoundsHalvesToEven) {
     m().ClearScreen();
     flight::MoveAndPrintCredit(g, m());
     EXPECT_EQ(g.credit_col, r.offset);
-    EXPECT_EQ(CreditColumn(m().screen), r.column) << r.offset;
+    EXPECT_EQ(CreditColumn(testing_support::ScreenOf(m())), r.column) << r.offset;
   }
 }
 
 TEST_F(FlightTest, StarsFallWhereTheirRandomValuesPutThem) {
   for (int frame = 0; frame < 50; ++frame) {
-    platform::RandomSequence copy = m().random;
+    platform::RandomSequence copy = m().random();
     m().ClearScreen();
     flight::DrawStars(g, m());
-    const std::uint8_t* page = m().screen.pages[1].data();
+    const std::uint8_t* page = testing_support::ScreenOf(m()).pages[1].data();
     int drawn = 0;
     for (int i = 0; i < 6; ++i) {
       // x takes its random value first; each coordinate is one single-precision value.
@@ -426,8 +426,8 @@ TEST_F(FlightTest, LandingTestUsesTheValuesTheFrameLeaves) {
     EXPECT_EQ(g.wins, r.lands ? 1 : 0) << r.what;
     EXPECT_EQ(g.lives, r.lands ? 3 : 2) << r.what;
     // The landing's key wait took the waiting key; a crash does not wait.
-    EXPECT_EQ(m().keyboard.Waiting(), r.lands ? 0u : 1u) << r.what;
-    while (m().keyboard.Waiting() > 0) m().keyboard.Take();
+    EXPECT_EQ(testing_support::KeyboardOf(m()).Waiting(), r.lands ? 0u : 1u) << r.what;
+    while (testing_support::KeyboardOf(m()).Waiting() > 0) testing_support::KeyboardOf(m()).Take();
   }
 }
 
@@ -450,7 +450,7 @@ TEST_F(FlightTest, TouchdownBeepsCountsTheWinAfterItsPassesAndWaitsForAKey) {
   EXPECT_EQ(g.landing_step, 30.0f);
   EXPECT_EQ(g.thrust_timer, timer_after);
   EXPECT_EQ(g.pad_x, 280.7f);
-  EXPECT_EQ(m().keyboard.Waiting(), 1u);
+  EXPECT_EQ(testing_support::KeyboardOf(m()).Waiting(), 1u);
   EXPECT_EQ(tm_.ConsoleText(), "\a");
   // The win shows from the first frame of the next descent.
   flight::NewRound(g, m(), nullptr);
@@ -478,15 +478,15 @@ TEST_F(FlightTest, TheKeyWaitAfterALandingPollsUntilAKeyComes) {
   g.thrust_timer = 45;
   g.pad_x = 280;
   // No key waits: the script gives one at the 51st ask.
-  testing_support::ScriptFeeder script;
+  testing_support::ScriptSource script;
   script.Idle(50).Char('k');
-  m().keyboard.SetFeeder(&script);
-  const auto asks = m().keyboard.asks();
+  testing_support::KeyboardOf(m()).SetSource(&script);
+  const auto asks = testing_support::KeyboardOf(m()).asks();
   EXPECT_EQ(flight::FlightFrame(g, m(), nullptr), Screen::NewRound);
   // The frame's own ask, then the wait's empty asks and the one that found the key.
-  EXPECT_EQ(m().keyboard.asks() - asks, 51u);
+  EXPECT_EQ(testing_support::KeyboardOf(m()).asks() - asks, 51u);
   EXPECT_TRUE(script.Done());
-  m().keyboard.SetFeeder(&guard_);
+  testing_support::KeyboardOf(m()).SetSource(&guard_);
 }
 
 TEST_F(FlightTest, CrashDrawsTheBurstTakesALifeAndDoesNotWait) {
@@ -499,9 +499,9 @@ TEST_F(FlightTest, CrashDrawsTheBurstTakesALifeAndDoesNotWait) {
   EXPECT_EQ(g.lives, 2);
   EXPECT_EQ(g.wins, 0);
   EXPECT_EQ(g.blast_radius, 31.0f);
-  EXPECT_EQ(m().keyboard.Waiting(), 0u) << "the frame took the key; the crash waits for none";
+  EXPECT_EQ(testing_support::KeyboardOf(m()).Waiting(), 0u) << "the frame took the key; the crash waits for none";
   EXPECT_EQ(tm_.ConsoleText(), "") << "no sound";
-  const std::uint8_t* page = m().screen.pages[1].data();
+  const std::uint8_t* page = testing_support::ScreenOf(m()).pages[1].data();
   const int y = 301;  // 299 + 2
   EXPECT_EQ(page[y * 640 + 100], 12) << "radius 0: the reference point";
   EXPECT_EQ(page[y * 640 + 130], 12);
@@ -516,9 +516,9 @@ TEST_F(FlightTest, LosingTheLastLifePassesThroughOneMoreDescentStart) {
   g.fall_speed = 2.0f;
   ASSERT_EQ(Frame(), Screen::NewRound);
   EXPECT_EQ(g.lives, 0);
-  const auto before = m().random.state();
+  const auto before = m().random().state();
   EXPECT_EQ(flight::NewRound(g, m(), nullptr), Screen::Flight);
-  EXPECT_NE(m().random.state(), before) << "a new start column is drawn";
+  EXPECT_NE(m().random().state(), before) << "a new start column is drawn";
   EXPECT_EQ(g.lander_y, 30.0f);
   EXPECT_EQ(Frame(), Screen::GameOver);
   EXPECT_EQ(g.lives, 0);
@@ -534,7 +534,7 @@ TEST_F(FlightTest, NewRoundPlacesTheLanderAndKeepsEverythingElse) {
   g.wins = 7;
   g.fall_speed = -3;
   g.lander_y = 200;
-  platform::RandomSequence copy = m().random;
+  platform::RandomSequence copy = m().random();
   const float r = copy.Next();
   EXPECT_EQ(flight::NewRound(g, m(), nullptr), Screen::Flight);
   EXPECT_EQ(g.lander_x, platform::RoundToInt(static_cast<double>(r) * 600));
@@ -549,9 +549,9 @@ TEST_F(FlightTest, NewRoundPlacesTheLanderAndKeepsEverythingElse) {
   EXPECT_EQ(g.credit_dir, 0.0f);
   EXPECT_EQ(g.lives, 2);
   EXPECT_EQ(g.wins, 7);
-  EXPECT_EQ(m().screen.mode, platform::Mode640x350);
-  EXPECT_EQ(m().screen.active_page, 1);
-  EXPECT_EQ(m().screen.visual_page, 0);
+  EXPECT_EQ(testing_support::ScreenOf(m()).mode, platform::Mode640x350);
+  EXPECT_EQ(testing_support::ScreenOf(m()).active_page, 1);
+  EXPECT_EQ(testing_support::ScreenOf(m()).visual_page, 0);
 }
 
 TEST_F(FlightTest, TheFirstDescentOfARunStartsAtTheSameColumn) {
@@ -560,10 +560,10 @@ TEST_F(FlightTest, TheFirstDescentOfARunStartsAtTheSameColumn) {
 }
 
 TEST_F(FlightTest, EveryFlyingFrameDrawsTwelveRandomValuesWorthOfStars) {
-  platform::RandomSequence copy = m().random;
+  platform::RandomSequence copy = m().random();
   for (int i = 0; i < 12; ++i) copy.Next();
   Frame();
-  EXPECT_EQ(m().random.state(), copy.state());
+  EXPECT_EQ(m().random().state(), copy.state());
   EXPECT_EQ(g.star_index, 6.0f);
 }
 

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "platform/input/replay.h"
-#include "support/xvfb.h"
+#include "support/window/xvfb.h"
 
 namespace {
 

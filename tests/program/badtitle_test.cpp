@@ -14,7 +14,7 @@
 #include <string>
 
 #include "platform/values/texts_and_numbers.h"
-#include "screens_check.h"
+#include "support/screens_check.h"
 
 namespace {
 
@@ -158,7 +158,7 @@ TEST_P(BadTitleTest, EndsInTheDefinedWay) {
     tm.script().Char(' ');  // ends the title's wait, or the error stop's
     const screens_check::Outcome out = screens_check::RunGame(g, tm);
     EXPECT_EQ(out.status, 0);
-    EXPECT_FALSE(tm.m().file1.IsOpen());
+    EXPECT_FALSE(tm.m().FileIsOpen());
     const std::string console = tm.ConsoleText();
     if (!c.message && !c.check) {
       // Only what the file holds decides between a title and its 21st line.
@@ -173,7 +173,7 @@ TEST_P(BadTitleTest, EndsInTheDefinedWay) {
       EXPECT_EQ(console.find("Hit any key to return to system") != std::string::npos, player) << console;
     } else {
       // The title reached its key wait: the counter is back at 0.
-      EXPECT_EQ(tm.m().screen.mode, platform::Mode640x480);
+      EXPECT_EQ(testing_support::ScreenOf(tm.m()).mode, platform::Mode640x480);
       if (c.check) {
         EXPECT_EQ(g.lives, 0);
       }

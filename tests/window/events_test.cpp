@@ -13,7 +13,7 @@
 #include "platform/values/errors.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/values/stop_signals.h"
-#include "support/xvfb.h"
+#include "support/window/xvfb.h"
 
 namespace {
 
@@ -45,11 +45,11 @@ ChildResult InChild(const char* audio_driver, Body body) {
   return r;
 }
 
-std::unique_ptr<platform::Host> Open(const ChildProcess::Link& link, bool sound = false) {
-  platform::SdlHostOptions options;
+std::unique_ptr<platform::Presenter> Open(const ChildProcess::Link& link, bool sound = false) {
+  platform::SdlWindowOptions options;
   options.sound = sound;
   std::string error;
-  auto host = platform::MakeSdlHost(options, &error);
+  auto host = platform::OpenSdlWindow(options, &error);
   if (!host) link.WriteLine("no host: " + error);
   return host;
 }
@@ -97,13 +97,13 @@ TEST(WindowEvents, KeyEventsReachTheQueueAndAWaitForAKeyEndsAtOnce) {
     // A wait for a key that is already on its way returns with it, long
     // before its deadline.
     const auto start = host->Now();
-    host->Pump(keyboard, start + std::chrono::seconds(30), true);
+    int shots = testing_support::PumpOrEnd(*host, keyboard, start + std::chrono::seconds(30), true).shots_asked;
     link.WriteLine(host->Now() - start < std::chrono::seconds(10) ? "woke" : "slept");
-    host->Pump(keyboard, host->Now(), false);
+    shots += testing_support::PumpOrEnd(*host, keyboard, host->Now(), false).shots_asked;
     std::string keys = "keys";
     while (auto k = keyboard.Take()) keys += " " + Encode(*k);
     link.WriteLine(keys);
-    link.WriteLine(host->shot_requested ? "shot" : "no shot");
+    link.WriteLine(shots == 1 ? "shot" : shots == 0 ? "no shot" : "shots");
     return 0;
   });
   EXPECT_EQ(r.status, 0);
@@ -118,13 +118,13 @@ TEST(WindowEvents, PrintScreenEndsAWaitForAKeySoThatThePictureIsTakenAtOnce) {
     PushKey(SDL_KEYDOWN, SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, KMOD_NONE);
     PushKey(SDL_KEYUP, SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, KMOD_NONE);
     const auto start = host->Now();
-    host->Pump(keyboard, start + std::chrono::seconds(30), true);
+    const int shots = testing_support::PumpOrEnd(*host, keyboard, start + std::chrono::seconds(30), true).shots_asked;
     link.WriteLine(host->Now() - start < std::chrono::seconds(10) ? "woke" : "slept");
-    link.WriteLine(host->shot_requested ? "shot" : "no shot");
+    link.WriteLine(shots == 1 ? "shot" : "no shot");
     link.WriteLine(keyboard.Waiting() == 0 ? "no key" : "a key");
     // A request nobody has taken yet does not cut the next wait short.
     const auto again = host->Now();
-    host->Pump(keyboard, again + std::chrono::milliseconds(300), true);
+    testing_support::PumpOrEnd(*host, keyboard, again + std::chrono::milliseconds(300), true);
     link.WriteLine(host->Now() - again >= std::chrono::milliseconds(300) ? "waited" : "cut short");
     return 0;
   });
@@ -162,7 +162,7 @@ TEST(WindowEvents, AControllerPluggedInGivesArrowsEnterAndEscAndCanBeReplugged) 
     platform::Keyboard keyboard;
     // Hands the window the controller's news and reports the keys it made.
     auto look = [&](const char* what) {
-      host->Pump(keyboard, host->Now(), false);
+      testing_support::PumpOrEnd(*host, keyboard, host->Now(), false);
       std::string keys = what;
       while (auto k = keyboard.Take()) keys += " " + Encode(*k);
       link.WriteLine(keys);
@@ -188,7 +188,7 @@ TEST(WindowEvents, AControllerPluggedInGivesArrowsEnterAndEscAndCanBeReplugged) 
     for (auto b : {SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_START, SDL_CONTROLLER_BUTTON_B,
                    SDL_CONTROLLER_BUTTON_BACK, SDL_CONTROLLER_BUTTON_X}) {
       pad.Button(b, true);
-      host->Pump(keyboard, host->Now(), false);
+      testing_support::PumpOrEnd(*host, keyboard, host->Now(), false);
       pad.Button(b, false);
     }
     look("buttons:");
@@ -237,7 +237,7 @@ TEST(WindowEvents, QuitAndStopSignalsEndTheProgramFromInsideAWait) {
         quit.type = SDL_QUIT;
         SDL_PushEvent(&quit);
       }
-      host->Pump(keyboard, host->Now() + std::chrono::seconds(30), false);
+      testing_support::PumpOrEnd(*host, keyboard, host->Now() + std::chrono::seconds(30), false);
       link.WriteLine("wait ended without an exit");
       return 1;
     });
@@ -264,7 +264,7 @@ std::vector<std::int16_t> BellSamples(const char* label, Ring ring) {
     const auto give_up = host->Now() + std::chrono::seconds(20);
     std::error_code ec;
     while (std::filesystem::file_size(file, ec) < 48000 * 2 * 2 && host->Now() < give_up)
-      host->Pump(keyboard, host->Now() + std::chrono::milliseconds(2), false);
+      testing_support::PumpOrEnd(*host, keyboard, host->Now() + std::chrono::milliseconds(2), false);
     link.WriteLine("written");
     return 0;
   });
@@ -291,7 +291,7 @@ std::optional<std::pair<std::size_t, std::size_t>> Sounding(const std::vector<st
 }
 
 TEST(WindowEvents, TheBellIsAnEightHundredHertzSquareWaveOfAQuarterSecond) {
-  const std::vector<std::int16_t> samples = BellSamples("one", [](platform::Host& host) { host.Beep(); });
+  const std::vector<std::int16_t> samples = BellSamples("one", [](platform::Presenter& host) { host.Beep(); });
   const auto sounding = Sounding(samples);
   ASSERT_TRUE(sounding) << "the bell made no sound";
   const auto [first, last] = *sounding;
@@ -309,7 +309,7 @@ TEST(WindowEvents, TheBellDoesNotWaitForItsTone) {
   // Had the first bell waited until its tone was played, the second would
   // follow it whole: half a second of sound. A bell that returns at once
   // is cut short by the next one, which starts afresh.
-  const std::vector<std::int16_t> samples = BellSamples("two", [](platform::Host& host) {
+  const std::vector<std::int16_t> samples = BellSamples("two", [](platform::Presenter& host) {
     host.Beep();
     host.Beep();
   });

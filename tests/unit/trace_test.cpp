@@ -68,7 +68,7 @@ int IntField(const std::string& line, const std::string& name) { return std::sto
 class TraceTest : public ::testing::Test {
  protected:
   TraceTest() {
-    m().keyboard.SetFeeder(nullptr);
+    testing_support::KeyboardOf(m()).SetSource(nullptr);
     g.pad_x = 0;
     g.lives = 3;
     g.wins = 0;
@@ -155,10 +155,10 @@ TEST_F(TraceTest, EachWayOutOfAFrameHasItsOutcome) {
     g.thrust_timer = 45;
     g.pad_x = 300;
     g.pad_dir = 0;
-    if (!r.key.empty()) m().keyboard.Push(KeyEvent::Text(r.key));
-    if (std::string(r.outcome) == "touchdown") m().keyboard.Push(KeyEvent::Char(' '));  // its key wait
+    if (!r.key.empty()) testing_support::KeyboardOf(m()).Push(KeyEvent::Text(r.key));
+    if (std::string(r.outcome) == "touchdown") testing_support::KeyboardOf(m()).Push(KeyEvent::Char(' '));  // its key wait
     EXPECT_EQ(flight::FlightFrame(g, m(), &trace.writer), r.next) << r.outcome;
-    while (m().keyboard.Waiting() > 0) m().keyboard.Take();
+    while (testing_support::KeyboardOf(m()).Waiting() > 0) testing_support::KeyboardOf(m()).Take();
     ++frame;
     const std::string last = trace.Lines().back();
     EXPECT_EQ(Field(last, "outcome"), r.outcome);
@@ -197,10 +197,10 @@ TEST_F(TraceTest, EveryLineIsOnItsWayOutAsSoonAsTheFrameEnds) {
 
 // Keys for a long run: mostly a clumsy pilot steering for the cart and
 // braking near the ground, sometimes any key at all, now and then Esc.
-class RandomPilot : public platform::KeyFeeder {
+class RandomPilot : public platform::KeySource {
  public:
   RandomPilot(const GameState& g, std::uint32_t seed) : g_(g), rng_(seed) {}
-  void OnAsk(platform::Keyboard& keyboard) override {
+  void OnAsk(platform::Keyboard& keyboard, platform::AskFor) override {
     const int r = static_cast<int>(rng_() % 1000);
     if (r < 2) {
       keyboard.Push(KeyEvent::Char(27));
@@ -224,7 +224,7 @@ class RandomPilot : public platform::KeyFeeder {
 
 TEST_F(TraceTest, ALongRunOfRandomPlayEndsEveryDescentOneWay) {
   RandomPilot pilot(g, 20240611u);
-  m().keyboard.SetFeeder(&pilot);
+  testing_support::KeyboardOf(m()).SetSource(&pilot);
   std::vector<int> game_starts;  // first descent of each game
   Screen next = Screen::NewRound;
   game_starts.push_back(1);
@@ -234,7 +234,7 @@ TEST_F(TraceTest, ALongRunOfRandomPlayEndsEveryDescentOneWay) {
       case Screen::Flight: next = flight::FlightFrame(g, m(), &trace.writer); break;
       case Screen::Menu:
       case Screen::GameOver:
-        ASSERT_EQ(m().screen.mode, next == Screen::Menu ? platform::Mode640x480 : platform::Mode640x350);
+        ASSERT_EQ(testing_support::ScreenOf(m()).mode, next == Screen::Menu ? platform::Mode640x480 : platform::Mode640x350);
         g.pad_x = 0;
         g.lives = 3;
         g.wins = 0;

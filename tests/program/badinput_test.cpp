@@ -302,19 +302,27 @@ TEST(KeyFlood, AFloodIntoTheLineEditorIsCutAtTheQueueAndTheLine) {
   testing_support::TestMachine tm;
   platform::Machine& m = tm.m();
   m.SetScreenMode(platform::Mode640x480);
-  bool flooded = false;
-  m.keyboard.before_ask = [&] {
-    if (flooded) return;
-    flooded = true;
-    for (int i = 0; i < 100'000; ++i) m.keyboard.Push(KeyEvent::Char('a'));
-  };
+  // The flood comes before the first ask, then the script gives Enter.
+  struct Flood : platform::KeySource {
+    testing_support::ScriptSource& script;
+    bool flooded = false;
+    explicit Flood(testing_support::ScriptSource& s) : script(s) {}
+    void OnAsk(Keyboard& keyboard, platform::AskFor what) override {
+      if (!flooded) {
+        flooded = true;
+        for (int i = 0; i < 100'000; ++i) keyboard.Push(KeyEvent::Char('a'));
+      }
+      script.OnAsk(keyboard, what);
+    }
+  } flood(tm.script());
+  tm.UseSource(flood);
   tm.script().Key(KeyEvent::Char(13), static_cast<long>(Keyboard::kCapacity));
   m.Locate(2, 1);
   EXPECT_EQ(m.InputLine(), std::string(255, 'a'));
   std::string console = tm.ConsoleText();
   EXPECT_EQ(std::count(console.begin(), console.end(), '\a'), 1) << "one bell, for the 256th key";
-  EXPECT_EQ(m.keyboard.asks(), Keyboard::kCapacity + 1);
-  EXPECT_EQ(m.keyboard.Waiting(), 0u);
+  EXPECT_EQ(testing_support::KeyboardOf(m).asks(), Keyboard::kCapacity + 1);
+  EXPECT_EQ(testing_support::KeyboardOf(m).Waiting(), 0u);
 }
 
 }  // namespace

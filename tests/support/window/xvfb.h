@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/host/presenter.h"
+
 namespace testing_support {
 
 // True when `program` is found on the PATH.
@@ -152,5 +154,10 @@ int RunProgram(const std::vector<std::string>& argv, const std::string& display,
 // Waits at most `timeout_ms` for the child `pid` to end; its exit status, or
 // -1 when it is still running (it is then killed) or ended by a signal.
 int WaitChild(pid_t pid, int timeout_ms);
+
+// Pumps the presenter's events as the pacer does: a stop it reports (a
+// closed window, a stop signal) ends the program with ProgramExit.
+platform::PumpReport PumpOrEnd(platform::Presenter& presenter, platform::Keyboard& keyboard,
+                               platform::Clock::time_point deadline, bool wake_on_key);
 
 }  // namespace testing_support

@@ -12,7 +12,7 @@
 
 #include "platform/display/picture.h"
 #include "platform/values/text_file.h"
-#include "screens_check.h"
+#include "support/screens_check.h"
 
 namespace {
 
@@ -66,11 +66,11 @@ TEST_F(TitleTest, EmptyFileShowsTheStarsAloneAndWaits) {
   const auto out = RunTitle(g, tm);
   EXPECT_EQ(out.status, 0);
   EXPECT_FALSE(out.error);
-  const auto& s = tm.m().screen;
+  const auto& s = testing_support::ScreenOf(tm.m());
   EXPECT_EQ(s.mode, platform::Mode640x480);
   EXPECT_EQ(g.lives, 0);
   EXPECT_EQ(g.loop_index, 501.0f);
-  EXPECT_FALSE(tm.m().file1.IsOpen());
+  EXPECT_FALSE(tm.m().FileIsOpen());
 
   // Grey points only, none in the bottom 19 pixel rows, nearly 501 of them
   // (a few fall on each other or beyond the right edge).
@@ -96,7 +96,7 @@ TEST_F(TitleTest, TheStarFieldIsTheSameAtEveryRun) {
     game::GameState g;
     testing_support::TestMachine tm;
     RunTitle(g, tm);
-    hash = platform::PictureHash(tm.m().screen);
+    hash = platform::PictureHash(testing_support::ScreenOf(tm.m()));
   }
   EXPECT_EQ(hashes[0], hashes[1]);
 }
@@ -158,7 +158,7 @@ TEST_P(TitleLayoutTest, LinesGoToTheirRowsInCyan) {
     game::GameState g;
     testing_support::TestMachine tm;
     RunTitle(g, tm);
-    stars = Band(tm.m().screen, 1, 30);
+    stars = Band(testing_support::ScreenOf(tm.m()), 1, 30);
   }
 
   WriteLogo(c.content);
@@ -167,7 +167,7 @@ TEST_P(TitleLayoutTest, LinesGoToTheirRowsInCyan) {
   const auto out = RunTitle(g, tm);
   ASSERT_FALSE(out.error) << "stopped with error " << *out.error;
   EXPECT_EQ(out.status, 0);
-  const auto& s = tm.m().screen;
+  const auto& s = testing_support::ScreenOf(tm.m());
   for (const auto& cell : c.shown) EXPECT_TRUE(Shows(s, cell.row, cell.col, cell.text, 3)) << c.name;
   EXPECT_EQ(g.lives, 0);
   EXPECT_EQ(g.loop_index, 501.0f);
@@ -200,7 +200,7 @@ TEST_F(TitleTest, TwentyOneLinesStopWithIllegalFunctionCall) {
   // The 21st line was never read: the cursor could not be placed for it.
   EXPECT_EQ(g.lives, 21);
   EXPECT_EQ(g.logo_line, "Line 20");
-  EXPECT_FALSE(tm.m().file1.IsOpen());
+  EXPECT_FALSE(tm.m().FileIsOpen());
 }
 
 TEST_F(TitleTest, MissingFileStopsWithFileNotFoundAfterTheStars) {
@@ -212,7 +212,7 @@ TEST_F(TitleTest, MissingFileStopsWithFileNotFoundAfterTheStars) {
   EXPECT_EQ(out.status, 0);
   EXPECT_NE(tm.ConsoleText().find("File not found"), std::string::npos) << tm.ConsoleText();
   EXPECT_EQ(g.loop_index, 501.0f);
-  const auto& s = tm.m().screen;
+  const auto& s = testing_support::ScreenOf(tm.m());
   EXPECT_GT(std::count(s.VisualPage(), s.VisualPage() + 640 * 480, 7), 480);
 }
 
@@ -224,7 +224,7 @@ TEST_F(TitleTest, AnyKeyLeadsToTheMenu) {
     tm.script().Key(key, 5);
     RunTitle(g, tm);
     // The menu stands waiting for its answer.
-    EXPECT_TRUE(Shows(tm.m().screen, 7, 15, "ABOUT GAME:", 10));
+    EXPECT_TRUE(Shows(testing_support::ScreenOf(tm.m()), 7, 15, "ABOUT GAME:", 10));
     EXPECT_EQ(g.answer, "");
   }
 }

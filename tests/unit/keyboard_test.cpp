@@ -17,11 +17,11 @@ struct Log {
   std::vector<std::string> events;
 };
 
-struct LoggingFeeder : platform::KeyFeeder {
+struct LoggingFeeder : platform::KeySource {
   Log& log;
   std::vector<KeyEvent> to_push;
   explicit LoggingFeeder(Log& l) : log(l) {}
-  void OnAsk(Keyboard& kb) override {
+  void OnAsk(Keyboard& kb, platform::AskFor) override {
     log.events.push_back("feeder waiting=" + std::to_string(kb.Waiting()));
     if (!to_push.empty()) {
       kb.Push(to_push.front());
@@ -36,6 +36,19 @@ struct LoggingObserver : platform::AskObserver {
   void OnAsk(const std::optional<KeyEvent>& taken) override {
     log.events.push_back(taken ? "observer " + taken->text : std::string("observer none"));
   }
+  void OnShot(const std::string& file) override { log.events.push_back("observer shot " + file); }
+};
+
+struct LoggingShots : platform::ShotTaker {
+  Log& log;
+  int taken = 0;
+  explicit LoggingShots(Log& l) : log(l) {}
+  std::optional<std::string> PlayerShot() override {
+    std::string name = "p" + std::to_string(++taken);
+    log.events.push_back("player shot " + name);
+    return name;
+  }
+  void ReplayShot(const std::string& file) override { log.events.push_back("replay shot " + file); }
 };
 
 TEST(Keyboard, KeysComeOutInTypingOrderOnePerAsk) {
@@ -66,37 +79,44 @@ TEST(Keyboard, AFullQueueRefusesKeysAndKeepsTheOldest) {
   EXPECT_FALSE(kb.Take().has_value());
 }
 
-TEST(Keyboard, AnAskRunsTheHookThenTheFeederThenTakesThenTellsTheObserver) {
+TEST(Keyboard, AnAskTakesThePicturesAskedForThenRunsTheSourceThenTakesThenTellsTheObserver) {
   Log log;
   Keyboard kb;
   LoggingFeeder feeder(log);
   LoggingObserver observer(log);
-  kb.before_ask = [&] { log.events.push_back("hook asks=" + std::to_string(kb.asks())); };
-  kb.SetFeeder(&feeder);
+  LoggingShots shots(log);
+  kb.SetSource(&feeder);
   kb.SetObserver(&observer);
+  kb.SetShotTaker(&shots);
   kb.Push(KeyEvent::Char('q'));
   feeder.to_push = {KeyEvent::Char('r')};
 
+  kb.AskForShot();
+  kb.AskForShot();  // every press is a picture of its own
   EXPECT_EQ(kb.Take(), KeyEvent::Char('q'));  // the waiting key first, the fed one behind it
   EXPECT_EQ(kb.Take(), KeyEvent::Char('r'));
+  kb.ReplayShot("r.png");
   EXPECT_FALSE(kb.Take().has_value());
   const std::vector<std::string> want = {
-      "hook asks=0", "feeder waiting=1", "observer q",
-      "hook asks=1", "feeder waiting=1", "observer r",
-      "hook asks=2", "feeder waiting=0", "observer none",
+      "player shot p1", "observer shot p1", "player shot p2", "observer shot p2",
+      "feeder waiting=1", "observer q",
+      "feeder waiting=1", "observer r",
+      "replay shot r.png",
+      "feeder waiting=0", "observer none",
   };
   EXPECT_EQ(log.events, want);
   EXPECT_EQ(kb.asks(), 3u);
+  EXPECT_EQ(kb.PendingShots(), 0);
 }
 
 TEST(Keyboard, AFeederThatEndsTheProgramStopsTheAskBeforeItCounts) {
-  struct Ending : platform::KeyFeeder {
-    void OnAsk(Keyboard&) override { throw 7; }
+  struct Ending : platform::KeySource {
+    void OnAsk(Keyboard&, platform::AskFor) override { throw 7; }
   } ending;
   Log log;
   LoggingObserver observer(log);
   Keyboard kb;
-  kb.SetFeeder(&ending);
+  kb.SetSource(&ending);
   kb.SetObserver(&observer);
   EXPECT_THROW(kb.Take(), int);
   EXPECT_EQ(kb.asks(), 0u);

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "screens_check.h"
+#include "support/screens_check.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ void ExpectFrame(const platform::ScreenState& s) {
 TEST_F(MenuTest, MenuShowsEveryLineInItsColourInsideTheFrame) {
   screens_check::PassTitle(script());
   Run();
-  const auto& s = tm.m().screen;
+  const auto& s = testing_support::ScreenOf(tm.m());
   EXPECT_EQ(s.mode, platform::Mode640x480);
   for (const auto& line : kMenuLines) EXPECT_TRUE(Shows(s, line.row, line.col, line.text, line.colour));
   // The contact address, light cyan, right after the mail line and ending at column 68.
@@ -129,7 +129,7 @@ TEST_P(MenuAnswerTest, AnswerIsJudged) {
   EXPECT_EQ(out.status, 0);
   EXPECT_FALSE(out.error);
   EXPECT_EQ(g.answer, c.answer);
-  const auto& s = tm.m().screen;
+  const auto& s = testing_support::ScreenOf(tm.m());
   switch (c.after) {
     case After::Story:
       EXPECT_EQ(s.mode, platform::Mode640x480);
@@ -170,7 +170,7 @@ TEST_F(MenuTest, AnswerAskedAgainLeavesTheEarlierTypingInPlace) {
   screens_check::Answer(script(), "");  // Enter alone: asked once more
   script().Type("Y");                     // typed over the first letter, not yet ended
   Run();
-  const auto& s = tm.m().screen;
+  const auto& s = testing_support::ScreenOf(tm.m());
   EXPECT_EQ(g.answer, "");
   EXPECT_TRUE(Shows(s, 15, 37, "Yes", 3));
   // The lines above were not drawn again and nothing below the prompt appeared.
@@ -183,7 +183,7 @@ TEST_F(MenuTest, AnswerWithACommaIsReadAgainBelowThePrompt) {
   screens_check::Answer(script(), "y,n");
   const auto out = Run();
   EXPECT_EQ(out.status, 0);
-  const auto& s = tm.m().screen;
+  const auto& s = testing_support::ScreenOf(tm.m());
   EXPECT_TRUE(Shows(s, 15, 37, "y,n", 3));
   // The row between the answer and the message stays empty (the frame's
   // outline crosses column 10).
@@ -199,7 +199,7 @@ TEST_F(MenuTest, StoryDrawsOverTheMenuAndKeepsWhatLiesLeftOfTheFrame) {
   screens_check::Answer(script(), "y,n");
   screens_check::Answer(script(), "y");  // the answer read again, on row 18
   Run();
-  const auto& s = tm.m().screen;
+  const auto& s = testing_support::ScreenOf(tm.m());
   EXPECT_EQ(g.answer, "y");
   for (const auto& line : kStoryLines) EXPECT_TRUE(Shows(s, line.row, line.col, line.text, line.colour));
   ExpectFrame(s);
@@ -225,7 +225,7 @@ TEST_F(MenuTest, StoryKeyStartsANewGameWithThreeLivesAndTheCartAtZero) {
   EXPECT_EQ(at.lander_y, 30.0f);
   EXPECT_EQ(at.fall_speed, 0.0f);
   EXPECT_EQ(at.score_count, 0);
-  EXPECT_EQ(tm.m().screen.mode, platform::Mode640x350);
+  EXPECT_EQ(testing_support::ScreenOf(tm.m()).mode, platform::Mode640x350);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/display/picture.h"
-#include "screens_check.h"
+#include "support/screens_check.h"
 
 namespace {
 
@@ -42,12 +42,12 @@ TEST(ErrorStop, TheKeyWaitComesOnlyWhenNothingIsRedirected) {
     platform::Machine& m = tm.m();
     m.SetScreenMode(platform::Mode640x480);
     // Keys typed before the stop are dropped; the wait takes the next one.
-    m.keyboard.Push(platform::KeyEvent::Char('a'));
-    m.keyboard.Push(platform::KeyEvent::Ext(72));
+    testing_support::KeyboardOf(m).Push(platform::KeyEvent::Char('a'));
+    testing_support::KeyboardOf(m).Push(platform::KeyEvent::Ext(72));
     tm.script().Char('k');
     EXPECT_EQ(Stop(m, platform::RuntimeError(platform::kFileNotFound)), 0);
     EXPECT_EQ(tm.ConsoleText(), c.console);
-    EXPECT_EQ(m.keyboard.asks(), c.asks);
+    EXPECT_EQ(testing_support::KeyboardOf(m).asks(), c.asks);
     EXPECT_EQ(tm.script().Done(), c.asks == 1);
   }
 }
@@ -61,13 +61,13 @@ TEST(ErrorStop, WritesItsLinesAtTheTextCursorOnTheScreen) {
   m.PrintText("before");  // the cursor is now at row 6, column 1
   tm.script().Char(' ');
   EXPECT_EQ(Stop(m, platform::RuntimeError(platform::kIllegalFunctionCall)), 0);
-  EXPECT_TRUE(Shows(m.screen, 5, 10, "before", 3));
-  EXPECT_TRUE(Shows(m.screen, 6, 1, std::string(80, ' '), 3)) << "the line end before the message";
-  EXPECT_TRUE(Shows(m.screen, 7, 1, "Illegal function call in module LANDER   at address 1000:0050", 3));
-  EXPECT_TRUE(Shows(m.screen, 8, 1, std::string(80, ' '), 3));
-  EXPECT_TRUE(Shows(m.screen, 9, 1, "Hit any key to return to system", 3));
-  EXPECT_EQ(m.screen.cursor_row, 10);
-  EXPECT_EQ(m.screen.cursor_col, 1);
+  EXPECT_TRUE(Shows(testing_support::ScreenOf(m), 5, 10, "before", 3));
+  EXPECT_TRUE(Shows(testing_support::ScreenOf(m), 6, 1, std::string(80, ' '), 3)) << "the line end before the message";
+  EXPECT_TRUE(Shows(testing_support::ScreenOf(m), 7, 1, "Illegal function call in module LANDER   at address 1000:0050", 3));
+  EXPECT_TRUE(Shows(testing_support::ScreenOf(m), 8, 1, std::string(80, ' '), 3));
+  EXPECT_TRUE(Shows(testing_support::ScreenOf(m), 9, 1, "Hit any key to return to system", 3));
+  EXPECT_EQ(testing_support::ScreenOf(m).cursor_row, 10);
+  EXPECT_EQ(testing_support::ScreenOf(m).cursor_col, 1);
 }
 
 TEST(ErrorStop, EachErrorHasItsMessageAndPlace) {
@@ -90,7 +90,7 @@ TEST(ErrorStop, EachErrorHasItsMessageAndPlace) {
 
 TEST(ErrorStop, OnTheTextScreenTheConsoleGetsEachLineOnce) {
   testing_support::TestMachine tm;
-  ASSERT_EQ(tm.m().screen.mode, platform::ModeText80x25);
+  ASSERT_EQ(testing_support::ScreenOf(tm.m()).mode, platform::ModeText80x25);
   EXPECT_EQ(Stop(tm.m(), platform::RuntimeError(platform::kFileNotFound)), 0);
   EXPECT_EQ(tm.ConsoleText(), "\n" + kNotFoundLine + "\n");
 }
@@ -98,9 +98,9 @@ TEST(ErrorStop, OnTheTextScreenTheConsoleGetsEachLineOnce) {
 TEST(ErrorStop, ClosesTheFile) {
   testing_support::TestMachine tm;
   tm.m().OpenTextFile(std::string(LANDER_SOURCE_DIR) + "/data/LOGO.DIZ");
-  ASSERT_TRUE(tm.m().file1.IsOpen());
+  ASSERT_TRUE(tm.m().FileIsOpen());
   EXPECT_EQ(Stop(tm.m(), platform::RuntimeError(platform::kInputPastEnd)), 0);
-  EXPECT_FALSE(tm.m().file1.IsOpen());
+  EXPECT_FALSE(tm.m().FileIsOpen());
 }
 
 TEST(EndProgram, ClosesTheFileAndLeavesTheScreenAsItIs) {
@@ -110,13 +110,13 @@ TEST(EndProgram, ClosesTheFileAndLeavesTheScreenAsItIs) {
   m.Locate(3, 3);
   m.PrintText("still here");
   m.OpenTextFile(std::string(LANDER_SOURCE_DIR) + "/data/LOGO.DIZ");
-  auto before = platform::PictureHash(m.screen);
+  auto before = platform::PictureHash(testing_support::ScreenOf(m));
   const int status = testing_support::ExitStatusOf([&] { m.EndProgram(); });
   EXPECT_EQ(status, 0);
-  EXPECT_FALSE(m.file1.IsOpen());
-  EXPECT_EQ(platform::PictureHash(m.screen), before);
+  EXPECT_FALSE(m.FileIsOpen());
+  EXPECT_EQ(platform::PictureHash(testing_support::ScreenOf(m)), before);
   EXPECT_EQ(tm.ConsoleText(), "");
-  EXPECT_EQ(m.keyboard.asks(), 0u) << "no key wait";
+  EXPECT_EQ(testing_support::KeyboardOf(m).asks(), 0u) << "no key wait";
 }
 
 TEST(ErrorStop, AMissingTitleFileStopsTheGameAfterTheStarsAndWaitsForAKey) {
@@ -134,7 +134,7 @@ TEST(ErrorStop, AMissingTitleFileStopsTheGameAfterTheStarsAndWaitsForAKey) {
   EXPECT_EQ(outcome.error, platform::kFileNotFound);
   EXPECT_EQ(tm.ConsoleText(), "\n" + kNotFoundLine + "\n\nHit any key to return to system\n");
   EXPECT_TRUE(tm.script().Done()) << "the key was taken by the wait";
-  EXPECT_TRUE(Shows(tm.m().screen, 2, 1, kNotFoundLine, 3));
+  EXPECT_TRUE(Shows(testing_support::ScreenOf(tm.m()), 2, 1, kNotFoundLine, 3));
 }
 
 }  // namespace

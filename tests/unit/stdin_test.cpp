@@ -13,7 +13,7 @@
 
 #include "platform/values/stop_signals.h"
 #include "platform/input/stdin_stream.h"
-#include "screens_check.h"
+#include "support/screens_check.h"
 
 namespace {
 
@@ -141,7 +141,7 @@ class RedirectedTest : public ::testing::Test {
  protected:
   void Feed(std::string data) {
     stream_ = std::make_unique<StringStream>(std::move(data));
-    tm.m().input_stream = stream_.get();
+    tm.ReadFrom(*stream_);
   }
   platform::Machine& m() { return tm.m(); }
   testing_support::TestMachine tm;
@@ -154,11 +154,11 @@ TEST_F(RedirectedTest, PollKeyTakesOneByteAsACharacterAndEndsAtTheEnd) {
   EXPECT_EQ(m().PollKey(), "\x1B");
   EXPECT_EQ(m().PollKey(), std::string(1, '\0')) << "one byte per call, never a two-byte key";
   EXPECT_EQ(m().PollKey(), "H");
-  m().file1.Open(std::string(LANDER_SOURCE_DIR) + "/data/LOGO.DIZ");
+  testing_support::FileOf(m()).Open(std::string(LANDER_SOURCE_DIR) + "/data/LOGO.DIZ");
   const int status = testing_support::ExitStatusOf([&] { m().PollKey(); });
   EXPECT_EQ(status, 0);
-  EXPECT_FALSE(m().file1.IsOpen()) << "ended as EndProgram ends";
-  EXPECT_EQ(m().keyboard.asks(), 0u) << "the keyboard is not asked";
+  EXPECT_FALSE(m().FileIsOpen()) << "ended as EndProgram ends";
+  EXPECT_EQ(m().asks(), 4u) << "every byte is one ask of the keyboard, as every key is";
 }
 
 TEST_F(RedirectedTest, InputLineReadsLinesEndedByCrLfOrCrLf) {
@@ -178,10 +178,10 @@ TEST_F(RedirectedTest, InputLineAppliesTheItemRulesAndEchoesTheLine) {
   Feed("  y, n\n\"a, b\"\n");
   m().Locate(15, 37);
   EXPECT_EQ(m().InputLine(), "a, b");
-  EXPECT_TRUE(Shows(m().screen, 15, 37, "  y, n", 3));
-  EXPECT_TRUE(Shows(m().screen, 17, 1, "Redo from start", 3));
-  EXPECT_TRUE(Shows(m().screen, 18, 1, "\"a, b\"", 3));
-  EXPECT_EQ(m().screen.cursor_row, 19);
+  EXPECT_TRUE(Shows(testing_support::ScreenOf(m()), 15, 37, "  y, n", 3));
+  EXPECT_TRUE(Shows(testing_support::ScreenOf(m()), 17, 1, "Redo from start", 3));
+  EXPECT_TRUE(Shows(testing_support::ScreenOf(m()), 18, 1, "\"a, b\"", 3));
+  EXPECT_EQ(testing_support::ScreenOf(m()).cursor_row, 19);
 }
 
 TEST_F(RedirectedTest, ALineLongerThanTheEditorsLimitIsCut) {
@@ -203,7 +203,7 @@ TEST_F(RedirectedTest, AWholeGameFromAPipeEndsWhenTheInputEnds) {
   // Input that ends at the Continue prompt stops with error 62.
   testing_support::TestMachine other;
   StringStream short_input(" ");
-  other.m().input_stream = &short_input;
+  other.ReadFrom(short_input);
   game::GameState g2;
   auto cut = screens_check::RunGame(g2, other);
   EXPECT_EQ(cut.error, platform::kInputPastEnd);

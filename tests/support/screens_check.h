@@ -30,18 +30,8 @@ struct Outcome {
 inline Outcome RunGame(game::GameState& g, testing_support::TestMachine& tm,
                        game::FlightObserver* observer = nullptr) {
   Outcome out;
-  try {
-    game::RunChain(g, tm.m(), observer);
-  } catch (const platform::ProgramExit& e) {
-    out.status = e.status;
-  } catch (const platform::RuntimeError& e) {
-    out.error = e.code();
-    try {
-      tm.m().ErrorStop(e);
-    } catch (const platform::ProgramExit& x) {
-      out.status = x.status;
-    }
-  }
+  out.status = tm.session().Play([&](game::GameState&, platform::Machine& m) { game::RunChain(g, m, observer); });
+  out.error = tm.session().error_stopped();
   return out;
 }
 
@@ -56,46 +46,46 @@ class GameRun : public InDataFolder {
  protected:
   game::GameState g;
   testing_support::TestMachine tm;
-  testing_support::ScriptFeeder& script() { return tm.script(); }
+  testing_support::ScriptSource& script() { return tm.script(); }
   Outcome Run(game::FlightObserver* observer = nullptr) { return RunGame(g, tm, observer); }
 };
 
 // Script pieces, each for one screen's asks.
-inline void PassTitle(testing_support::ScriptFeeder& s) { s.Char(' '); }
-inline void Answer(testing_support::ScriptFeeder& s, const std::string& line) { s.Type(line + "\r"); }
+inline void PassTitle(testing_support::ScriptSource& s) { s.Char(' '); }
+inline void Answer(testing_support::ScriptSource& s, const std::string& line) { s.Type(line + "\r"); }
 // Title key, "y" at the menu, a key on the story screen: the game begins.
-inline void StartFirstGame(testing_support::ScriptFeeder& s) {
+inline void StartFirstGame(testing_support::ScriptSource& s) {
   PassTitle(s);
   Answer(s, "y");
   s.Char(' ');
 }
-inline void StartAnotherGame(testing_support::ScriptFeeder& s) {
+inline void StartAnotherGame(testing_support::ScriptSource& s) {
   Answer(s, "y");
   s.Char(' ');
 }
 // No keys while three descents fall and crash (about 145 frames each); the
 // asks left over are taken by the GAME OVER wait, which the key then ends.
-inline void LoseGame(testing_support::ScriptFeeder& s) {
+inline void LoseGame(testing_support::ScriptSource& s) {
   s.Idle(3 * 200);
   s.Char(' ');
 }
 // The name at the prompt, then the key that leaves the score table.
-inline void EnterName(testing_support::ScriptFeeder& s, const std::string& name) {
+inline void EnterName(testing_support::ScriptSource& s, const std::string& name) {
   Answer(s, name);
   s.Char(' ');
 }
 
 // Ends the run at the first ask of the keyboard at which `stop` holds, so a
 // test can look at the screen while a wait is on; otherwise the script plays.
-class StopWhen : public platform::KeyFeeder {
+class StopWhen : public platform::KeySource {
  public:
   StopWhen(testing_support::TestMachine& tm, std::function<bool()> stop) : tm_(tm), stop_(std::move(stop)) {
-    tm_.m().keyboard.SetFeeder(this);
+    tm_.UseSource(*this);
   }
-  ~StopWhen() override { tm_.m().keyboard.SetFeeder(&tm_.script()); }
-  void OnAsk(platform::Keyboard& keyboard) override {
+  ~StopWhen() override { tm_.UseSource(tm_.script()); }
+  void OnAsk(platform::Keyboard& keyboard, platform::AskFor what) override {
     if (stop_()) throw platform::ProgramExit{0};
-    tm_.script().OnAsk(keyboard);
+    tm_.script().OnAsk(keyboard, what);
   }
 
  private:

@@ -12,7 +12,8 @@
 
 #include "platform/display/picture.h"
 #include "platform/input/replay.h"
-#include "screens_check.h"
+#include "platform/machine/screenshots.h"
+#include "support/screens_check.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ TEST(ReplayNames, EveryKeyRoundTripsThroughItsName) {
   EXPECT_FALSE(platform::KeyFromName("Up Down").has_value());
 }
 
-class ReplayFeederTest : public ::testing::Test {
+class ReplaySourceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     char tmpl[] = "/tmp/lander-replay-XXXXXX";
@@ -204,13 +205,15 @@ class ReplayFeederTest : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(ReplayFeederTest, KeysComeAtTheirAsksAShotUsesNoAskAndTheEndEndsTheProgram) {
+TEST_F(ReplaySourceTest, KeysComeAtTheirAsksAShotUsesNoAskAndTheEndEndsTheProgram) {
   platform::ScreenState screen;
   std::string shot = (dir_ / "a.png").string();
   auto script = ParseReplay(kHead + "0 key \"a\"\n2 key \"b\"\n1 shot " + shot + "\n0 key \"c\"\n2 end\n", "r.rep");
-  platform::ReplayFeeder feeder(std::move(script), screen);
+  platform::ReplaySource feeder(std::move(script));
+  platform::Screenshots shots(screen, ".");
   platform::Keyboard kb;
-  kb.SetFeeder(&feeder);
+  kb.SetSource(&feeder);
+  kb.SetShotTaker(&shots);
   std::vector<std::string> taken;
   std::optional<std::size_t> shot_at;
   int status = -1;
@@ -230,7 +233,7 @@ TEST_F(ReplayFeederTest, KeysComeAtTheirAsksAShotUsesNoAskAndTheEndEndsTheProgra
   EXPECT_TRUE(feeder.Done());
 }
 
-TEST_F(ReplayFeederTest, UsedUpEventsEndAtTheNextAskAndAFailedShotGoesOn) {
+TEST_F(ReplaySourceTest, UsedUpEventsEndAtTheNextAskAndAFailedShotGoesOn) {
   // Names a picture cannot go to. A FIFO or a device must stay what it is:
   // the picture is never renamed onto it.
   ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0644), 0);
@@ -251,9 +254,11 @@ TEST_F(ReplayFeederTest, UsedUpEventsEndAtTheNextAskAndAFailedShotGoesOn) {
     SCOPED_TRACE(c.file);
     platform::ScreenState screen;
     auto script = ParseReplay(kHead + "0 shot \"" + c.file + "\"\n1 key Esc\n", "r.rep");
-    platform::ReplayFeeder feeder(std::move(script), screen);
+    platform::ReplaySource feeder(std::move(script));
+    platform::Screenshots shots(screen, ".");
     platform::Keyboard kb;
-    kb.SetFeeder(&feeder);
+    kb.SetSource(&feeder);
+    kb.SetShotTaker(&shots);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(kb.Take().has_value());
     std::string err = testing::internal::GetCapturedStderr();
@@ -281,10 +286,10 @@ TEST(Recorder, CountsEmptyAsksAndFlushesEveryEvent) {
     rec.OnAsk(KeyEvent::Ext(72));
     EXPECT_EQ(text(), kHead + "2 key Up\n") << "written at once";
     rec.OnAsk(std::nullopt);
-    rec.RecordShot("lander-0001.png");
+    rec.OnShot("lander-0001.png");
     rec.OnAsk(KeyEvent::Char('"'));
     rec.OnAsk(KeyEvent{KeyEvent::kBreak, {}});
-    rec.RecordShot("my shot.png");
+    rec.OnShot("my shot.png");
     rec.OnAsk(std::nullopt);
     rec.OnAsk(std::nullopt);
     rec.Finish();
@@ -326,7 +331,7 @@ TEST(ReplayRoundTrip, ARecordedSessionPlaysBackAskForAskAndPictureForPicture) {
   AskLog log1;
   platform::Recorder recorder(out, "mem");
   log1.next = &recorder;
-  first.m().keyboard.SetObserver(&log1);
+  testing_support::KeyboardOf(first.m()).SetObserver(&log1);
   auto& s = first.script();
   s.Char(' ', 3).Type("  y\r", 2).Char('k', 1);
   s.Idle(20).Ext(72).Idle(5).Key(KeyEvent{KeyEvent::kNoText, {}}).Ext(75, 2).Key(KeyEvent{KeyEvent::kBreak, {}});
@@ -346,10 +351,10 @@ TEST(ReplayRoundTrip, ARecordedSessionPlaysBackAskForAskAndPictureForPicture) {
   // Play it back on a fresh machine.
   game::GameState g2;
   testing_support::TestMachine second;
-  platform::ReplayFeeder feeder(ParseReplay(record, "mem"), second.m().screen);
-  second.m().keyboard.SetFeeder(&feeder);
+  platform::ReplaySource feeder(ParseReplay(record, "mem"));
+  testing_support::KeyboardOf(second.m()).SetSource(&feeder);
   AskLog log2;
-  second.m().keyboard.SetObserver(&log2);
+  testing_support::KeyboardOf(second.m()).SetObserver(&log2);
   auto outcome2 = screens_check::RunGame(g2, second);
 
   EXPECT_EQ(outcome2.status, 0);
@@ -359,13 +364,13 @@ TEST(ReplayRoundTrip, ARecordedSessionPlaysBackAskForAskAndPictureForPicture) {
     if (a == "none") a = "-";
   }
   EXPECT_EQ(log2.asks, want);
-  EXPECT_EQ(platform::PictureHash(second.m().screen), platform::PictureHash(first.m().screen));
+  EXPECT_EQ(platform::PictureHash(testing_support::ScreenOf(second.m())), platform::PictureHash(testing_support::ScreenOf(first.m())));
   EXPECT_EQ(second.ConsoleText(), first.ConsoleText());
   EXPECT_EQ(g2.lander_x, g1.lander_x);
   EXPECT_EQ(g2.lander_y, g1.lander_y);
   EXPECT_EQ(g2.pad_x, g1.pad_x);
   EXPECT_EQ(g2.answer, "n");
-  EXPECT_EQ(second.m().random.state(), first.m().random.state());
+  EXPECT_EQ(second.m().random().state(), first.m().random().state());
 }
 
 }  // namespace

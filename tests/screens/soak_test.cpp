@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/session.h"
+#include "platform/host/headless_presenter.h"
 #include "flight/trace.h"
 #include "game/chain.h"
 #include "game/state.h"
@@ -68,11 +70,11 @@ struct TraceHash {
 // Keys a restless player might press anywhere: mostly the flight's keys,
 // some typing for the prompts. No "n" and no Ctrl+C or break, which end
 // the program, and Esc only now and then, so most games run to GAME OVER.
-class RandomPlayer : public platform::KeyFeeder {
+class RandomPlayer : public platform::KeySource {
  public:
   explicit RandomPlayer(std::uint64_t seed) : state_(seed) {}
 
-  void OnAsk(platform::Keyboard& keyboard) override {
+  void OnAsk(platform::Keyboard& keyboard, platform::AskFor) override {
     if (stop_at_ && frames_ && *frames_ >= stop_at_) throw platform::ProgramExit{0};
     const std::uint32_t r = Next() % 100'000;
     if (r < 8'000) {
@@ -181,28 +183,21 @@ SoakResult Soak(std::uint64_t seed, std::uint64_t frames) {
   std::FILE* trace = sink.Open();
   SoakResult out;
   {
-    platform::HeadlessHost host;
-    platform::Console console;
-    console.out = nullptr;  // bells and texts of a million frames go nowhere
-    console.stdin_redirected = true;
-    console.stdout_redirected = true;
-    auto m = std::make_unique<platform::Machine>(host, 60, false, console);
-    auto g = std::make_unique<game::GameState>();
     RandomPlayer player(seed);
     Watch watch(trace);
+    app::SessionConfig config;
+    config.keys = app::SessionConfig::Keys::kSource;
+    config.source = &player;
+    config.flight_observer = &watch;
+    config.console = {nullptr, true, true};  // bells and texts of a million frames go nowhere
+    platform::HeadlessPresenter presenter;
+    auto session = std::make_unique<app::Session>(config);
+    session->Start(presenter);
+    game::GameState* g = &session->state();
     player.StopAfter(&watch.frames, frames);
-    player.Watch(g.get(), &watch.rounds);
-    m->keyboard.SetFeeder(&player);
-    try {
-      try {
-        game::RunChain(*g, *m, &watch);
-      } catch (const platform::RuntimeError& e) {
-        out.error = e.what();
-        m->ErrorStop(e);
-      }
-    } catch (const platform::ProgramExit& e) {
-      out.status = e.status;
-    }
+    player.Watch(g, &watch.rounds);
+    out.status = session->Play();
+    if (session->error_stopped()) out.error = "run-time error " + std::to_string(*session->error_stopped());
     out.frames = watch.frames;
     out.rounds = watch.rounds;
     out.touchdowns = watch.touchdowns;

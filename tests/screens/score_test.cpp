@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "screens_check.h"
+#include "support/screens_check.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ TEST_F(ScoreTest, GameOverRunsDownTheFlightScreenAfterTheThirdCrash) {
   EXPECT_EQ(log.rounds.size(), 4u);
   EXPECT_EQ(g.lives, 0);
 
-  const auto& s = tm.m().screen;
+  const auto& s = testing_support::ScreenOf(tm.m());
   ASSERT_EQ(s.mode, platform::Mode640x350);
   EXPECT_EQ(s.visual_page, 0);
   EXPECT_EQ(s.active_page, 1);
@@ -56,7 +56,7 @@ TEST_F(ScoreTest, NamePromptComesInTheStandardColoursOfTheLargeMode) {
   screens_check::StartFirstGame(script());
   screens_check::LoseGame(script());
   Run();  // the script ends at the name prompt
-  const auto& s = tm.m().screen;
+  const auto& s = testing_support::ScreenOf(tm.m());
   EXPECT_EQ(s.mode, platform::Mode640x480);
   EXPECT_TRUE(Shows(s, 10, 15, "Enter Your Name:", 3));
   EXPECT_EQ(s.cursor_row, 10);
@@ -97,7 +97,7 @@ TEST_P(ScoreNameTest, FirstGameIsListedOnRowNineAndTheRestEmpty) {
   EXPECT_EQ(g.score_table[0].wins, 0);
   EXPECT_EQ(g.score_row, 11.0f);
 
-  const auto& s = tm.m().screen;
+  const auto& s = testing_support::ScreenOf(tm.m());
   EXPECT_TRUE(Shows(s, 7, 30, "Score Table", 10));
   EXPECT_TRUE(Shows(s, 9, 12, Row(c.stored), 7));
   for (int row = 10; row <= 18; ++row) EXPECT_TRUE(Shows(s, row, 12, Row(kUnwritten), 7)) << row;
@@ -117,7 +117,7 @@ TEST_F(ScoreTest, TableLeadsBackToTheMenuInItsColours) {
   screens_check::LoseGame(script());
   screens_check::EnterName(script(), "Ann");  // the script ends at the Continue prompt
   Run();
-  const auto& s = tm.m().screen;
+  const auto& s = testing_support::ScreenOf(tm.m());
   EXPECT_EQ(s.mode, platform::Mode640x480);
   EXPECT_TRUE(Shows(s, 7, 15, "ABOUT GAME:", 10));
   EXPECT_TRUE(Shows(s, 15, 12, "Continue ? Choose Y or N:", 3));
@@ -135,7 +135,7 @@ TEST_F(ScoreTest, TwoGamesAreListedInTheOrderPlayed) {
   ASSERT_EQ(g.score_count, 2);
   EXPECT_EQ(StoredName(g.score_table[0]), Padded("First"));
   EXPECT_EQ(StoredName(g.score_table[1]), Padded("Second"));
-  const auto& s = tm.m().screen;
+  const auto& s = testing_support::ScreenOf(tm.m());
   EXPECT_TRUE(Shows(s, 9, 12, Row(Padded("First")), 7));
   EXPECT_TRUE(Shows(s, 10, 12, Row(Padded("Second")), 7));
   EXPECT_TRUE(Shows(s, 11, 12, Row(kUnwritten), 7));
@@ -169,7 +169,7 @@ TEST_F(ScoreTest, EleventhAndTwelfthGamesKeepTheTenLatestInOrder) {
   }
   Run();
   EXPECT_EQ(g.score_count, 10);
-  const auto& s = tm.m().screen;
+  const auto& s = testing_support::ScreenOf(tm.m());
   for (int row = 1; row <= 10; ++row) {
     const std::string want = Padded(name(row + 2));
     EXPECT_EQ(StoredName(g.score_table[static_cast<std::size_t>(row - 1)]), want) << row;
@@ -193,7 +193,7 @@ TEST_F(ScoreTest, TenthGameWritesTheLastRow) {
   EXPECT_EQ(g.score_count, 10);
   EXPECT_EQ(StoredName(g.score_table[0]), Padded("P1"));
   EXPECT_EQ(StoredName(g.score_table[9]), Padded("Last"));
-  EXPECT_TRUE(Shows(tm.m().screen, 18, 12, Row(Padded("Last")), 7));
+  EXPECT_TRUE(Shows(testing_support::ScreenOf(tm.m()), 18, 12, Row(Padded("Last")), 7));
 }
 
 }  // namespace

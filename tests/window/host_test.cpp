@@ -19,7 +19,7 @@
 #include "platform/sdl/sdl_window.h"
 #include "platform/values/stop_signals.h"
 #include "platform/display/text_cells.h"
-#include "support/xvfb.h"
+#include "support/window/xvfb.h"
 
 namespace {
 
@@ -92,10 +92,10 @@ std::string Encode(const KeyEvent& k) {
 int WindowChild(const ChildProcess::Link& link, const std::string& display) {
   setenv("DISPLAY", display.c_str(), 1);
   setenv("SDL_VIDEODRIVER", "x11", 1);
-  platform::SdlHostOptions options;
+  platform::SdlWindowOptions options;
   options.sound = false;
   std::string error;
-  std::unique_ptr<platform::Host> host = platform::MakeSdlHost(options, &error);
+  std::unique_ptr<platform::Presenter> host = platform::OpenSdlWindow(options, &error);
   if (!host) {
     link.WriteLine("error " + error);
     return 3;
@@ -127,7 +127,7 @@ int WindowChild(const ChildProcess::Link& link, const std::string& display) {
         if (word == "show") {
           int index = 0;
           in >> index;
-          host->Present(*Scene(index));
+          host->Show(*Scene(index));
         } else if (word == "keys") {
           std::string reply = "keys";
           while (auto k = keyboard.Take()) reply += " " + Encode(*k);
@@ -144,7 +144,7 @@ int WindowChild(const ChildProcess::Link& link, const std::string& display) {
             kill(getpid(), SIGTERM);
           }).detach();
           try {
-            host->Pump(keyboard, host->Now() + std::chrono::seconds(30), true);
+            testing_support::PumpOrEnd(*host, keyboard, host->Now() + std::chrono::seconds(30), true);
           } catch (const platform::ProgramExit& end) {
             const auto took = std::chrono::steady_clock::now().time_since_epoch() - std::chrono::nanoseconds(sent_ns.load());
             link.WriteLine("stopped " + std::to_string(end.status) + " after " +
@@ -157,18 +157,18 @@ int WindowChild(const ChildProcess::Link& link, const std::string& display) {
           int ms = 0;
           in >> ms;
           link.WriteLine("waiting");
-          host->Pump(keyboard, host->Now() + std::chrono::milliseconds(ms), false);
+          testing_support::PumpOrEnd(*host, keyboard, host->Now() + std::chrono::milliseconds(ms), false);
           link.WriteLine("waited");
           continue;
         }
         // Every other line is answered once what came before is on the screen.
-        host->Pump(keyboard, host->Now(), false);
+        testing_support::PumpOrEnd(*host, keyboard, host->Now(), false);
         testing_support::SyncDisplay(x_display);
-        host->Pump(keyboard, host->Now(), false);
+        testing_support::PumpOrEnd(*host, keyboard, host->Now(), false);
         testing_support::SyncDisplay(x_display);
         link.WriteLine("done " + word);
       }
-      host->Pump(keyboard, host->Now() + std::chrono::milliseconds(5), false);
+      testing_support::PumpOrEnd(*host, keyboard, host->Now() + std::chrono::milliseconds(5), false);
     }
   } catch (const platform::ProgramExit& end) {
     host.reset();

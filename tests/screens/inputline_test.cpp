@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/display/text_cells.h"
-#include "screens_check.h"
+#include "support/screens_check.h"
 
 namespace {
 
@@ -149,24 +149,24 @@ TEST_F(InputLineTest, EditingKeysAndItems) {
 
 TEST_F(InputLineTest, EchoesInTheForegroundAndEndsWithANewLine) {
   EXPECT_EQ(Input(Keys("Ann") + kEnter), "Ann");
-  EXPECT_TRUE(Shows(m().screen, 15, 37, "Ann", 3));
-  EXPECT_EQ(m().screen.cursor_row, 16);
-  EXPECT_EQ(m().screen.cursor_col, 1);
+  EXPECT_TRUE(Shows(testing_support::ScreenOf(m()), 15, 37, "Ann", 3));
+  EXPECT_EQ(testing_support::ScreenOf(m()).cursor_row, 16);
+  EXPECT_EQ(testing_support::ScreenOf(m()).cursor_col, 1);
   EXPECT_EQ(tm.ConsoleText(), "") << "typing goes to the screen only";
 }
 
 TEST_F(InputLineTest, KeysTypedAheadStartTheInput) {
-  for (char c : std::string("hi\r")) m().keyboard.Push(Ch(static_cast<unsigned char>(c)));
+  for (char c : std::string("hi\r")) testing_support::KeyboardOf(m()).Push(Ch(static_cast<unsigned char>(c)));
   m().Locate(10, 37);
   EXPECT_EQ(m().InputLine(), "hi");
-  EXPECT_EQ(m().keyboard.asks(), 3u) << "one ask per key";
+  EXPECT_EQ(testing_support::KeyboardOf(m()).asks(), 3u) << "one ask per key";
 }
 
 TEST_F(InputLineTest, EveryKeyAwaitedIsOneAskAndEmptyAsksIdle) {
   tm.script().Idle(4).Char('a').Idle(2).Char('\r');
   m().Locate(15, 37);
   EXPECT_EQ(m().InputLine(), "a");
-  EXPECT_EQ(m().keyboard.asks(), 8u);
+  EXPECT_EQ(testing_support::KeyboardOf(m()).asks(), 8u);
 }
 
 TEST_F(InputLineTest, ARejectedLineSaysRedoFromStartOnTheRowsBelowAndReadsAgain) {
@@ -183,12 +183,12 @@ TEST_F(InputLineTest, ARejectedLineSaysRedoFromStartOnTheRowsBelowAndReadsAgain)
     fresh.script().Type(std::string(c.line) + "\r").Type("Lee\r");
     mm.Locate(10, 37);
     EXPECT_EQ(mm.InputLine(), "Lee");
-    EXPECT_TRUE(Shows(mm.screen, 10, 37, c.line, 3));
-    EXPECT_TRUE(Shows(mm.screen, 11, 1, std::string(80, ' '), 3)) << "the row between stays empty";
-    EXPECT_TRUE(Shows(mm.screen, 12, 1, "Redo from start", 3));
-    EXPECT_TRUE(Shows(mm.screen, 13, 1, "Lee", 3)) << "typed again from column 1 below the message";
-    EXPECT_EQ(mm.screen.cursor_row, 14);
-    EXPECT_EQ(mm.screen.cursor_col, 1);
+    EXPECT_TRUE(Shows(testing_support::ScreenOf(mm), 10, 37, c.line, 3));
+    EXPECT_TRUE(Shows(testing_support::ScreenOf(mm), 11, 1, std::string(80, ' '), 3)) << "the row between stays empty";
+    EXPECT_TRUE(Shows(testing_support::ScreenOf(mm), 12, 1, "Redo from start", 3));
+    EXPECT_TRUE(Shows(testing_support::ScreenOf(mm), 13, 1, "Lee", 3)) << "typed again from column 1 below the message";
+    EXPECT_EQ(testing_support::ScreenOf(mm).cursor_row, 14);
+    EXPECT_EQ(testing_support::ScreenOf(mm).cursor_col, 1);
   }
 }
 
@@ -196,43 +196,43 @@ TEST_F(InputLineTest, ErasedCellsAreBlankAndCellsNeverTypedOverKeepTheirText) {
   m().Locate(15, 37);
   m().PrintText("XYZW");
   EXPECT_EQ(Input(Keys("ab") + kEnter), "ab");
-  EXPECT_TRUE(Shows(m().screen, 15, 37, "abZW", 3));
+  EXPECT_TRUE(Shows(testing_support::ScreenOf(m()), 15, 37, "abZW", 3));
 
   m().Locate(16, 37);
   m().PrintText("XYZW");
   EXPECT_EQ(Input(Keys("ab") + kEsc + "c" + kEnter, 16, 37), "c");
-  EXPECT_TRUE(Shows(m().screen, 16, 37, "c ZW", 3));
+  EXPECT_TRUE(Shows(testing_support::ScreenOf(m()), 16, 37, "c ZW", 3));
 
   m().Locate(17, 37);
   m().PrintText("XYZW");
   EXPECT_EQ(Input(Keys("abc") + Ext(kHome) + Ext(kDel) + kEnter, 17, 37), "bc");
-  EXPECT_TRUE(Shows(m().screen, 17, 37, "bc W", 3));
+  EXPECT_TRUE(Shows(testing_support::ScreenOf(m()), 17, 37, "bc W", 3));
 }
 
 // Looks at the screen before chosen asks, then lets the script go on.
-struct Probe : platform::KeyFeeder {
-  testing_support::ScriptFeeder& script;
+struct Probe : platform::KeySource {
+  testing_support::ScriptSource& script;
   std::function<void(std::uint64_t ask)> look;
-  Probe(testing_support::ScriptFeeder& s, std::function<void(std::uint64_t)> l) : script(s), look(std::move(l)) {}
-  void OnAsk(platform::Keyboard& keyboard) override {
+  Probe(testing_support::ScriptSource& s, std::function<void(std::uint64_t)> l) : script(s), look(std::move(l)) {}
+  void OnAsk(platform::Keyboard& keyboard, platform::AskFor what) override {
     look(keyboard.asks());
-    script.OnAsk(keyboard);
+    script.OnAsk(keyboard, what);
   }
 };
 
 TEST_F(InputLineTest, TheEditCursorShowsWhileTypingAndLeavesNoMark) {
-  const auto& s = m().screen;
+  const auto& s = testing_support::ScreenOf(m());
   // Pixel column 3 of the cell at row 15 and `col`, pixel row `y` of the cell.
   auto pixel = [&](int col, int y) { return screens_check::PixelAt(s, (col - 1) * 8 + 3, 14 * 16 + y); };
   std::vector<std::vector<int>> seen;
   Probe probe(tm.script(), [&](std::uint64_t) {
     seen.push_back({pixel(37, 15), pixel(38, 15), pixel(38, 14), pixel(38, 8), pixel(38, 7)});
   });
-  m().keyboard.SetFeeder(&probe);
+  testing_support::KeyboardOf(m()).SetSource(&probe);
   tm.script().Type("a").Ext(kIns).Type("\r");
   m().Locate(15, 37);
   EXPECT_EQ(m().InputLine(), "a");
-  m().keyboard.SetFeeder(&tm.script());
+  testing_support::KeyboardOf(m()).SetSource(&tm.script());
   const std::vector<std::vector<int>> want = {
       {3, 0, 0, 0, 0},  // before the first key: a bar under column 37
       {0, 3, 3, 0, 0},  // after "a": under column 38, two pixel rows
@@ -247,24 +247,24 @@ TEST_F(InputLineTest, TheEditCursorOverEarlierTextPutsItBackWhole) {
   m().Locate(15, 37);
   m().PrintText("XYZ");
   EXPECT_EQ(Input(Keys("a") + Ext(kLeft) + Ext(kRight) + kEnter), "a");
-  EXPECT_TRUE(Shows(m().screen, 15, 37, "aYZ", 3));
+  EXPECT_TRUE(Shows(testing_support::ScreenOf(m()), 15, 37, "aYZ", 3));
 }
 
 TEST_F(InputLineTest, ALongLineWrapsToTheNextRow) {
   EXPECT_EQ(Input(Keys("abcdef") + kEnter, 15, 78), "abcdef");
-  EXPECT_TRUE(Shows(m().screen, 15, 78, "abc", 3));
-  EXPECT_TRUE(Shows(m().screen, 16, 1, "def", 3));
-  EXPECT_EQ(m().screen.cursor_row, 17);
+  EXPECT_TRUE(Shows(testing_support::ScreenOf(m()), 15, 78, "abc", 3));
+  EXPECT_TRUE(Shows(testing_support::ScreenOf(m()), 16, 1, "def", 3));
+  EXPECT_EQ(testing_support::ScreenOf(m()).cursor_row, 17);
 
   // Ending exactly at the right edge leaves no empty row, as PrintText does.
   EXPECT_EQ(Input(Keys("xyz") + kEnter, 20, 78), "xyz");
-  EXPECT_EQ(m().screen.cursor_row, 21);
-  EXPECT_EQ(m().screen.cursor_col, 1);
+  EXPECT_EQ(testing_support::ScreenOf(m()).cursor_row, 21);
+  EXPECT_EQ(testing_support::ScreenOf(m()).cursor_col, 1);
 
   // Backspace across the row boundary redraws both rows.
   EXPECT_EQ(Input(Keys("abcd") + kBackspace + kBackspace + kEnter, 25, 79), "ab");
-  EXPECT_TRUE(Shows(m().screen, 25, 79, "ab", 3));
-  EXPECT_TRUE(Shows(m().screen, 26, 1, "  ", 3));
+  EXPECT_TRUE(Shows(testing_support::ScreenOf(m()), 25, 79, "ab", 3));
+  EXPECT_TRUE(Shows(testing_support::ScreenOf(m()), 26, 1, "  ", 3));
 }
 
 TEST_F(InputLineTest, WrappingBelowTheWindowScrollsItLikeANewLine) {
@@ -272,10 +272,10 @@ TEST_F(InputLineTest, WrappingBelowTheWindowScrollsItLikeANewLine) {
   m().PrintText("above");
   // Typed on the window's bottom row: the wrap scrolls once, Enter once more.
   EXPECT_EQ(Input(Keys("abcdef") + kEnter, 29, 78), "abcdef");
-  EXPECT_TRUE(Shows(m().screen, 26, 1, "above", 3));
-  EXPECT_TRUE(Shows(m().screen, 27, 78, "abc", 3));
-  EXPECT_TRUE(Shows(m().screen, 28, 1, "def", 3));
-  EXPECT_EQ(m().screen.cursor_row, 29);
+  EXPECT_TRUE(Shows(testing_support::ScreenOf(m()), 26, 1, "above", 3));
+  EXPECT_TRUE(Shows(testing_support::ScreenOf(m()), 27, 78, "abc", 3));
+  EXPECT_TRUE(Shows(testing_support::ScreenOf(m()), 28, 1, "def", 3));
+  EXPECT_EQ(testing_support::ScreenOf(m()).cursor_row, 29);
 
   // The same picture as PrintText of the same text from the same place.
   testing_support::TestMachine other;
@@ -284,10 +284,10 @@ TEST_F(InputLineTest, WrappingBelowTheWindowScrollsItLikeANewLine) {
   other.m().Locate(29, 78);
   other.m().PrintText("xyz");
   EXPECT_EQ(Input(Keys("xyz") + kEnter, 29, 78), "xyz");
-  EXPECT_TRUE(Shows(m().screen, 28, 78, "xyz", 3));
-  EXPECT_TRUE(Shows(other.m().screen, 28, 78, "xyz", 3));
-  EXPECT_EQ(m().screen.cursor_row, other.m().screen.cursor_row);
-  EXPECT_EQ(m().screen.cursor_col, other.m().screen.cursor_col);
+  EXPECT_TRUE(Shows(testing_support::ScreenOf(m()), 28, 78, "xyz", 3));
+  EXPECT_TRUE(Shows(testing_support::ScreenOf(other.m()), 28, 78, "xyz", 3));
+  EXPECT_EQ(testing_support::ScreenOf(m()).cursor_row, testing_support::ScreenOf(other.m()).cursor_row);
+  EXPECT_EQ(testing_support::ScreenOf(m()).cursor_col, testing_support::ScreenOf(other.m()).cursor_col);
 }
 
 TEST_F(InputLineTest, BreakWritesBreakAfterTheTypedTextAndEnds) {
@@ -309,7 +309,7 @@ TEST_F(InputLineTest, BreakWritesBreakAfterTheTypedTextAndEnds) {
     mm.Locate(15, 37);
     const int status = testing_support::ExitStatusOf([&] { mm.InputLine(); });
     EXPECT_EQ(status, 0);
-    EXPECT_TRUE(Shows(mm.screen, 15, 37, "abc*Break*", 3));
+    EXPECT_TRUE(Shows(testing_support::ScreenOf(mm), 15, 37, "abc*Break*", 3));
     EXPECT_EQ(fresh.ConsoleText(), "*Break*\n");
   }
 }
@@ -318,16 +318,16 @@ TEST_F(InputLineTest, BreakDiscardsWaitingKeysAndWaitsForOneWhenNothingIsRedirec
   testing_support::TestMachine player(false, false);
   platform::Machine& mm = player.m();
   mm.SetScreenMode(platform::Mode640x480);
-  for (KeyEvent k : {Ch('a'), Ch(3), Ch('z'), Ch('y')}) mm.keyboard.Push(k);
+  for (KeyEvent k : {Ch('a'), Ch(3), Ch('z'), Ch('y')}) testing_support::KeyboardOf(mm).Push(k);
   player.script().Idle(2).Char('q');
   mm.Locate(15, 37);
   const int status = testing_support::ExitStatusOf([&] { mm.InputLine(); });
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(mm.keyboard.asks(), 3u) << "a, Ctrl+C, then the one key of the wait (z and y were discarded)";
+  EXPECT_EQ(testing_support::KeyboardOf(mm).asks(), 3u) << "a, Ctrl+C, then the one key of the wait (z and y were discarded)";
   EXPECT_TRUE(player.script().Done());
   EXPECT_EQ(player.ConsoleText(), "*Break*\nHit any key to return to system\n");
-  EXPECT_TRUE(Shows(mm.screen, 15, 37, "a*Break*", mm.screen.foreground));
-  EXPECT_TRUE(Shows(mm.screen, 16, 1, "Hit any key to return to system", mm.screen.foreground));
+  EXPECT_TRUE(Shows(testing_support::ScreenOf(mm), 15, 37, "a*Break*", testing_support::ScreenOf(mm).foreground));
+  EXPECT_TRUE(Shows(testing_support::ScreenOf(mm), 16, 1, "Hit any key to return to system", testing_support::ScreenOf(mm).foreground));
 }
 
 TEST_F(InputLineTest, ThePromptCanBeLeftOnlyByEnterOrBreak) {
@@ -336,7 +336,7 @@ TEST_F(InputLineTest, ThePromptCanBeLeftOnlyByEnterOrBreak) {
   tm.script().Type("ab");
   m().Locate(15, 37);
   EXPECT_THROW(m().InputLine(), platform::ProgramExit);
-  EXPECT_TRUE(Shows(m().screen, 15, 37, "ab ", 3));
+  EXPECT_TRUE(Shows(testing_support::ScreenOf(m()), 15, 37, "ab ", 3));
 }
 
 class PollKeyTest : public ::testing::Test {
@@ -364,36 +364,36 @@ TEST_F(PollKeyTest, KeyTexts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    m().keyboard.Push(c.key);
+    testing_support::KeyboardOf(m()).Push(c.key);
     EXPECT_EQ(m().PollKey(), c.want);
   }
-  EXPECT_EQ(m().keyboard.asks(), std::size(cases));
+  EXPECT_EQ(testing_support::KeyboardOf(m()).asks(), std::size(cases));
 }
 
 TEST_F(PollKeyTest, EmptyQueueGivesNothingAtOnce) {
   tm.script().Idle(5).Char('x');
   for (int i = 0; i < 5; ++i) EXPECT_EQ(m().PollKey(), "");
   EXPECT_EQ(m().PollKey(), "x");
-  EXPECT_EQ(m().keyboard.asks(), 6u);
+  EXPECT_EQ(testing_support::KeyboardOf(m()).asks(), 6u);
 }
 
 TEST_F(PollKeyTest, BreakIsSkippedAndTheSameCallTakesTheNextKey) {
-  m().keyboard.Push(kBreak);
-  m().keyboard.Push(Ch('a'));
+  testing_support::KeyboardOf(m()).Push(kBreak);
+  testing_support::KeyboardOf(m()).Push(Ch('a'));
   EXPECT_EQ(m().PollKey(), "a");
-  EXPECT_EQ(m().keyboard.asks(), 2u);
-  m().keyboard.Push(kBreak);
+  EXPECT_EQ(testing_support::KeyboardOf(m()).asks(), 2u);
+  testing_support::KeyboardOf(m()).Push(kBreak);
   tm.script().Idle(2).Char('b');
   EXPECT_EQ(m().PollKey(), "") << "a break and then nothing";
   EXPECT_EQ(m().PollKey(), "b");
 }
 
 TEST_F(PollKeyTest, KeysTypedDuringAPauseComeInOrder) {
-  for (KeyEvent k : {Ch('1'), Ext(72), Ch('3')}) m().keyboard.Push(k);
+  for (KeyEvent k : {Ch('1'), Ext(72), Ch('3')}) testing_support::KeyboardOf(m()).Push(k);
   EXPECT_EQ(m().PollKey(), "1");
   EXPECT_EQ(m().PollKey(), std::string("\0H", 2));
   EXPECT_EQ(m().PollKey(), "3");
-  EXPECT_EQ(m().keyboard.Waiting(), 0u);
+  EXPECT_EQ(testing_support::KeyboardOf(m()).Waiting(), 0u);
 }
 
 }  // namespace

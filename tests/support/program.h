@@ -1,0 +1,75 @@
+// Test support: the one way to start the built program, one result, and one temporary folder.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testing_support {
+
+// A folder of the test's own under /tmp, removed with everything in it.
+class TempFolder {
+ public:
+  explicit TempFolder(const std::string& prefix = "lander-test");
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  // Writes `bytes` to the file `name` in the folder; its full name.
+  std::string Write(const std::string& name, const std::string& bytes) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string Slurp(const std::filesystem::path& path);
+void Spit(const std::filesystem::path& path, const std::string& bytes);
+
+// The game's data folder in the source tree (LOGO.DIZ).
+std::filesystem::path DataFolder();
+
+// How to start a program: by default the game, in its data folder, with
+// standard input from /dev/null and the test's environment.
+struct ProgramRun {
+  std::vector<std::string> args;                            // after the program's name
+  std::string program;                                      // empty: the game
+  std::string stdin_path = "/dev/null";
+  std::optional<std::string> stdin_bytes;                   // sent down a pipe instead
+  std::filesystem::path dir;                                // empty: DataFolder()
+  std::vector<std::pair<std::string, std::string>> env;     // set on top of the test's
+  std::optional<std::vector<std::string>> only_env;         // "NAME=value" lines instead of the test's
+  std::string stdout_path;                                  // empty: captured
+  std::string stderr_path;                                  // empty: captured
+  int hang_seconds = 120;                                   // a program that hangs is ended then
+};
+
+struct ProgramResult {
+  int status = -1;       // exit status, or 128 + the signal that ended it
+  std::string out;       // standard output, when captured
+  std::string err;       // standard error, when captured
+  long max_rss_kib = 0;  // peak resident memory
+  double seconds = 0;    // from start to end
+};
+
+// A started program: its process id and where its output goes.
+struct StartedProgram {
+  pid_t pid = -1;
+  std::string out_path;
+  std::string err_path;
+  double started = 0;
+};
+
+// Starts a program and returns at once; it dies with the test process.
+StartedProgram StartProgram(const ProgramRun& run, const TempFolder& scratch);
+// Waits for it to end (killed after its hang time) and collects its output.
+ProgramResult WaitProgram(const StartedProgram& started, int hang_seconds = 120);
+// Starts and waits.
+ProgramResult RunProgram(const ProgramRun& run);
+
+}  // namespace testing_support
