@@ -402,7 +402,11 @@ void Recorder::OnAsk(const std::optional<KeyEvent>& taken) {
   gap_ = 0;
 }
 
-void Recorder::OnShot(const std::string& file) {
+void Recorder::OnShot(const std::string& path) {
+  // The player's pictures go to their pictures folder; the record's shot
+  // names only the file, so that its replay writes a new picture in the
+  // folder it is played in (a replay's shots stay there).
+  const std::string file = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
   bool plain = !file.empty() && file[0] != '#' && file[0] != '"';
   for (char c : file) {
     auto u = static_cast<unsigned char>(c);

@@ -25,6 +25,6 @@ fi
 # shows its title and ends at the end of a replay.
 replay="$prefix/title.replay"
 printf 'lander-replay 1\n3 shot %s/title.png\n' "$prefix" > "$replay"
-(cd "$path_line" && "$exec_line" --headless --replay "$replay") || fail "the installed game did not end with 0"
+(cd "$path_line" && "$exec_line" --headless --allow-shot-paths --replay "$replay") || fail "the installed game did not end with 0"
 [ -s "$prefix/title.png" ] || fail "no title picture"
 echo "install check: passed"

@@ -292,7 +292,7 @@ Waits* GameWindowTest::waits_ = nullptr;
 
 TEST_F(GameWindowTest, ASessionPlayedInTheWindowReplaysHeadlessToTheSamePictures) {
   const Waits& w = *waits_;
-  Start("session", {"--record", "session.replay"});
+  Start("session", {"--record", "session.replay", "--screenshot-dir", "."});
   ASSERT_TRUE(WaitForWindow());
 
   // At each of the three waits: Print Screen, the picture file, and the
