@@ -286,7 +286,8 @@ std::string HelpText() {
          "the trace or the printed result could not be written to the end (the game\n"
          "went on), 129, 130 and 143 after SIGHUP, SIGINT and SIGTERM.\n"
          "\n"
-         "Report bugs at https://github.com/lander-game/lander/issues\n";
+         "Report bugs to the Lander developers <lander@example.org>; a --record of the\n"
+         "session and its --trace help to find them.\n";
 }
 
 }  // namespace app

@@ -414,6 +414,14 @@ TEST_F(OutputsTest, TheCommandLineReadsAndRefusesAsPlayersExpect) {
     EXPECT_EQ(r.out.substr(0, l.out_start.size()), l.out_start);
     EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << "a control character reached the terminal";
   }
+  // The help names the window's keys and where bugs go.
+  ProgramRun help;
+  help.args = {"--help"};
+  const ProgramResult h = testing_support::RunProgram(help);
+  for (const char* part : {"Window keys:", "Print Screen", "Alt+Enter", "Report bugs", "--screenshot-dir DIR",
+                           "--allow-shot-paths", "--scale N", "--mute", "--no-hold", "--fullscreen", "--presenter"}) {
+    EXPECT_NE(h.out.find(part), std::string::npos) << part;
+  }
 }
 
 }  // namespace
