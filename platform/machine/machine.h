@@ -120,7 +120,7 @@ class Machine {
   KeyEvent AwaitKey(AskFor what = AskFor::kKey);
   // One ask of the keyboard; the end of redirected input ends the program here.
   std::optional<KeyEvent> Ask(AskFor what = AskFor::kKey);
-  void ConsoleWrite(std::string_view text);
+  void ConsoleWrite(std::string_view text, bool new_line = false);
   // While a long stretch of the title file is read: a stop ends the
   // program, and the window keeps answering.
   void WhileReading();

@@ -71,11 +71,7 @@ void Machine::PrintText(std::string_view text) {
   platform::PrintText(screen_, text, [this] { Beep(); });
   // The text screen is also the terminal's: a line left there (the farewell)
   // stays in the terminal after the window closes.
-  if (screen_.mode == ModeText80x25 && console_.out) {
-    std::string line(text);
-    line.push_back('\n');
-    ConsoleWrite(line);
-  }
+  if (screen_.mode == ModeText80x25) ConsoleWrite(text, true);
 }
 
 void Machine::Beep() {
