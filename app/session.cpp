@@ -232,6 +232,7 @@ void Session::Start(platform::Presenter& presenter) {
   setup.shot_folder = config_.shot_folder;
   setup.shot_rules = config_.shot_rules;
   setup.enlarge_player_shots = config_.enlarge_player_shots;
+  setup.data_folder = config_.data_folder;
   machine_ = std::make_unique<platform::Machine>(presenter, setup);
   platform::Machine& m = *machine_;
 

@@ -3,6 +3,7 @@
 
 #include "platform/display/text_cells.h"
 #include "platform/host/presenter.h"
+#include "platform/host/pacer.h"
 #include "platform/machine/machine.h"
 #include "platform/values/shown_name.h"
 #include "platform/values/stop_signals.h"
@@ -11,10 +12,11 @@ namespace platform {
 
 Machine::Machine(Presenter& presenter, const MachineSetup& setup)
     : presenter_(presenter),
-      pacer_(presenter, keyboard_, screen_, setup.fps, setup.realtime),
+      pacer_(std::make_unique<Pacer>(presenter, keyboard_, screen_, setup.fps, setup.realtime)),
       console_(setup.console),
       screenshots_(screen_, setup.shot_folder, setup.shot_rules) {
   keyboard_.SetShotTaker(&screenshots_);
+  file1_.SetFallbackFolder(setup.data_folder);
   screenshots_.SetEnlarge(setup.enlarge_player_shots);
   // The player is told where the picture went: on the console and in the window.
   screenshots_.SetSaved([this](const std::string& file) {
@@ -28,11 +30,18 @@ void Machine::WhileReading() {
   ThrowIfStopSignalled();
   // A tenth of the time goes to the window's events: reading slows a little,
   // and the window answers as it does everywhere else.
-  const auto now = Clock::now();
+  const auto now = std::chrono::steady_clock::now();
   if (now - last_breath_ < std::chrono::milliseconds(100)) return;
   last_breath_ = now;
-  pacer_.Breathe();
+  pacer_->Breathe();
 }
+
+Machine::~Machine() = default;
+
+void Machine::Pause() { pacer_->Pause(); }
+void Machine::FadePass() { pacer_->FadePass(); }
+void Machine::KeepResponsive() { pacer_->Breathe(); }
+std::uint64_t Machine::frames() const { return pacer_->frames(); }
 
 void Machine::SetScreenMode(ScreenMode mode, std::optional<int> active, std::optional<int> visual) {
   platform::SetScreenMode(screen_, mode, active, visual);
@@ -57,7 +66,7 @@ void Machine::CopyPage(int source, int destination) {
   platform::CopyPage(screen_, source, destination);
   // Showing the hidden page is the flight's frame boundary: the monitor keeps
   // each picture for one tick of the frame rate.
-  if (source != destination && destination == screen_.visual_page) pacer_.FrameShown();
+  if (source != destination && destination == screen_.visual_page) pacer_->FrameShown();
 }
 
 Rgb6 Machine::ReadColorRegister(int reg) { return platform::ReadColorRegister(screen_, reg); }
