@@ -82,8 +82,18 @@ std::uint64_t PictureHash(const ScreenState& s) {
 namespace {
 
 // The permissions a new file gets from fopen: rw for everyone, less the umask.
+// The kernel tells the umask without changing it; only where it does not is
+// it read by setting it, once, which other threads could see for a moment.
 mode_t NewFileMode() {
   static const mode_t mask = [] {
+    if (std::FILE* f = std::fopen("/proc/self/status", "re")) {
+      char line[128];
+      unsigned m = 0;
+      bool found = false;
+      while (!found && std::fgets(line, sizeof line, f)) found = std::sscanf(line, "Umask: %o", &m) == 1;
+      std::fclose(f);
+      if (found) return static_cast<mode_t>(m);
+    }
     const mode_t m = ::umask(0);
     ::umask(m);
     return m;
