@@ -121,14 +121,13 @@ std::string PlayerPictureFolder() {
 
 std::optional<std::string> Screenshots::PlayerShot() {
   MakeFolders(folder_);
-  ToRgba(screen_, rgba_);
-  const ModeInfo& info = screen_.Info();
-  const std::vector<std::uint32_t>* picture = &rgba_;
-  int w = info.width, h = info.height;
+  int w = screen_.Info().width, h = screen_.Info().height;
   if (enlarge_) {
-    enlarge_(rgba_, info.width, info.height, enlarged_, w, h);
-    picture = &enlarged_;
+    enlarge_(screen_, rgba_, &w, &h);
+  } else {
+    ToRgba(screen_, rgba_);
   }
+  const std::vector<std::uint32_t>* picture = &rgba_;
   // Another program may take the free name while the picture is encoded:
   // then the next one is tried.
   for (int attempt = 0;; ++attempt) {

@@ -33,10 +33,9 @@ std::string PlayerPictureFolder();
 
 class Screenshots final : public ShotTaker {
  public:
-  // The picture the player saw, made from the stored one: `rgba` of `w` x
-  // `h` words in, the enlarged picture and its size out.
-  using Enlarge = std::function<void(const std::vector<std::uint32_t>& rgba, int w, int h,
-                                     std::vector<std::uint32_t>& out, int& out_w, int& out_h)>;
+  // The picture the player saw of the screen (4:3, enlarged sharply as the
+  // window shows it): 0xAARRGGBB rows into `out`, its size into `w` and `h`.
+  using Enlarge = std::function<void(const ScreenState& screen, std::vector<std::uint32_t>& out, int* w, int* h)>;
   // Told the name of every picture the player saved.
   using Saved = std::function<void(const std::string& file)>;
 
@@ -60,7 +59,7 @@ class Screenshots final : public ShotTaker {
   ShotRules rules_;
   Enlarge enlarge_;
   Saved saved_;
-  std::vector<std::uint32_t> rgba_, enlarged_;
+  std::vector<std::uint32_t> rgba_;
 };
 
 }  // namespace platform

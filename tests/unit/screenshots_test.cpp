@@ -107,11 +107,10 @@ TEST(Screenshots, ThePlayersPictureGoesThroughTheEnlargement) {
   static platform::ScreenState screen;
   platform::SetScreenMode(screen, platform::Mode640x350, 1, 0);
   platform::Screenshots shots(screen, dir.path().string());
-  shots.SetEnlarge([](const std::vector<std::uint32_t>& in, int w, int h, std::vector<std::uint32_t>& out, int& ow,
-                      int& oh) {
-    EXPECT_EQ(in.size(), static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-    ow = 640;
-    oh = 480;
+  shots.SetEnlarge([](const platform::ScreenState& s, std::vector<std::uint32_t>& out, int* w, int* h) {
+    EXPECT_EQ(s.mode, platform::Mode640x350);
+    *w = 640;
+    *h = 480;
     out.assign(640 * 480, 0xFF102030u);
   });
   const auto file = shots.PlayerShot();
