@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/session.h"
 #include "platform/input/replay.h"
@@ -66,6 +67,11 @@ int main(int argc, char** argv) {
   config.realtime = !config.timedemo;
   // The canvas shows the text screen: there is no console to copy it to.
   config.console.out = nullptr;
+  // The player's pictures are what the page shows; a replay's have the mode's own size.
+  config.enlarge_player_shots = [&presenter](const platform::ScreenState& screen, std::vector<std::uint32_t>& out,
+                                             int* width, int* height) {
+    presenter.SeenPicture(screen, out, width, height);
+  };
 
   app::Session session(config);
   MemoryRecord memory;

@@ -20,6 +20,12 @@ mergeInto(LibraryManager.library, {
     HEAP32[character >> 2] = e.character || 0;
     return e.kind | (e.flags || 0);
   },
+  // The canvas as the player sees it: its size on the screen in device pixels.
+  lander_page_shown_size: function (width, height) {
+    var size = Module.landerPage.shownSize();
+    HEAP32[width >> 2] = size[0];
+    HEAP32[height >> 2] = size[1];
+  },
   lander_page_hidden: function () {
     return document.hidden ? 1 : 0;
   },

@@ -31,6 +31,7 @@ void lander_page_show(const std::uint32_t* rgba, int width, int height);
 void lander_page_wait(int milliseconds, int why);
 int lander_page_next_event(char* key, int key_size, char* code, int code_size, int* character);
 int lander_page_hidden();
+void lander_page_shown_size(int* width, int* height);
 void lander_page_beep();
 void lander_page_notice(const char* text);
 void lander_page_toggle_fullscreen();
@@ -62,6 +63,24 @@ void WebPresenter::Show(const ScreenState& screen) {
   // 0xAARRGGBB words are B, G, R, A in memory; the canvas wants R, G, B, A.
   for (std::uint32_t& c : rgba_) c = (c & 0xFF00FF00u) | ((c >> 16) & 0xFFu) | ((c & 0xFFu) << 16);
   lander_page_show(rgba_.data(), info.width, info.height);
+}
+
+void WebPresenter::SeenPicture(const ScreenState& screen, std::vector<std::uint32_t>& out, int* width,
+                               int* height) {
+  const ModeInfo& info = screen.Info();
+  ToRgba(screen, seen_);
+  int shown_w = 0, shown_h = 0;
+  lander_page_shown_size(&shown_w, &shown_h);
+  if (shown_w < info.width || shown_h < info.height) {
+    out = seen_;
+    *width = info.width;
+    *height = info.height;
+    return;
+  }
+  out.resize(static_cast<std::size_t>(shown_w) * static_cast<std::size_t>(shown_h));
+  scaler_.Scale(seen_.data(), info.width, info.height, shown_w, shown_h, out.data(), shown_w);
+  *width = shown_w;
+  *height = shown_h;
 }
 
 bool WebPresenter::TakeEvents(Keyboard& keyboard, PumpReport& report) {

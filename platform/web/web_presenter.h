@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/sharp_scale.h"
 #include "platform/host/presenter.h"
 #include "platform/web/web_keys.h"
 
@@ -18,6 +19,11 @@ class WebPresenter final : public Presenter {
   void Notice(const std::string& text) override;
   Clock::time_point Now() override { return Clock::now(); }
 
+  // The picture as the player sees it in the page: 4:3 at the size the canvas
+  // is shown, enlarged sharply as the desktop window enlarges its picture
+  // (the mode's own picture when the canvas is shown smaller than that).
+  void SeenPicture(const ScreenState& screen, std::vector<std::uint32_t>& out, int* width, int* height);
+
   // What the page's "Save replay" downloads while the game runs: the
   // session's record so far, in the replay format.
   void SetRecord(std::function<std::string()> record) { record_ = std::move(record); }
@@ -30,6 +36,8 @@ class WebPresenter final : public Presenter {
   bool TakeEvents(Keyboard& keyboard, PumpReport& report);
 
   std::vector<std::uint32_t> rgba_;
+  std::vector<std::uint32_t> seen_;
+  SharpScaler scaler_;
   Typematic typematic_;
   std::function<std::string()> record_;
 };

@@ -35,19 +35,24 @@ def check(condition, message):
         raise Failure(message)
 
 
-def pixels(path):
-    with Image.open(path) as image:
-        return image.size, image.convert("RGB").tobytes()
+def pixels(source, scale=1):
+    """The size and RGB bytes of a PNG (a path or a file object), each pixel repeated `scale` times across and down."""
+    with Image.open(source) as image:
+        image = image.convert("RGB")
+        if scale != 1:
+            image = image.resize((image.width * scale, image.height * scale), Image.NEAREST)
+        return image.size, image.tobytes()
 
 
-def same_pictures(page_dir, desktop_dir, names):
-    """Every picture the page downloaded decodes to the pixels of the desktop's picture of the same name."""
+def same_pictures(page_dir, desktop_dir, names, scale=1):
+    """Every picture the page downloaded decodes to the pixels of the desktop's picture of the same name
+    (enlarged `scale` times, for pictures the player took of a canvas shown that much larger)."""
     for name in names:
         page_png, desktop_png = os.path.join(page_dir, name), os.path.join(desktop_dir, name)
         check(os.path.exists(page_png), f"the page gave no {name}")
         check(os.path.exists(desktop_png), f"the desktop gave no {name}")
         page_size, page_pixels = pixels(page_png)
-        desktop_size, desktop_pixels = pixels(desktop_png)
+        desktop_size, desktop_pixels = pixels(desktop_png, scale)
         check(page_size == desktop_size, f"{name}: {page_size} in the page, {desktop_size} on the desktop")
         if page_pixels != desktop_pixels:
             differing = sum(1 for i in range(0, len(page_pixels), 3)
@@ -87,11 +92,14 @@ class WebTest:
         check(run.returncode == 0, f"the desktop replay ended with {run.returncode}: {run.stderr}")
         return folder
 
-    def open(self, site, query=""):
+    def open(self, site, query="", viewport=None):
         downloads = tempfile.mkdtemp(prefix="downloads-", dir=self.scratch)
         server = PageServer(site)
         browser = Browser()
         browser.open_page(downloads)
+        if viewport:
+            browser.send("Emulation.setDeviceMetricsOverride", {"width": viewport[0], "height": viewport[1],
+                                                                "deviceScaleFactor": 1, "mobile": False})
         browser.navigate(server.url("index.html" + query))
         return server, browser, downloads
 
@@ -168,7 +176,8 @@ class WebTest:
         self.replay_case("long_session.replay", "&timedemo=1")
 
     def test_real_keys_give_a_record_that_replays_to_the_canvas(self):
-        server, browser, downloads = self.open(self.site())
+        # A window where the 640x480 screens are shown at exactly twice their size.
+        server, browser, downloads = self.open(self.site(), viewport=(1280, 1000))
         try:
             shots = 0
 
@@ -184,14 +193,14 @@ class WebTest:
                 browser.wait_for(f"landerPage.shows >= {shows() + count}", 30)
 
             def shot():
-                # The player's picture: taken at the game's next ask, downloaded, and what the canvas shows.
+                # The player's picture: taken at the game's next ask, downloaded, and what the canvas shows
+                # at the size it is shown.
                 nonlocal shots
                 shots += 1
                 browser.key("PrintScreen", "PrintScreen", key_code=44)
                 self.wait_downloads(browser, shots)
                 shown = browser.evaluate("document.getElementById('screen').toDataURL('image/png')")
-                with Image.open(io.BytesIO(base64.b64decode(shown.split(",", 1)[1]))) as image:
-                    canvas = (image.size, image.convert("RGB").tobytes())
+                canvas = pixels(io.BytesIO(base64.b64decode(shown.split(",", 1)[1])), 2)
                 name = f"lander-{shots:04d}.png"
                 check(pixels(os.path.join(downloads, name)) == canvas,
                       f"{name} is not the picture the canvas shows")
@@ -248,7 +257,7 @@ class WebTest:
                 check(event in text, f"the record has no {event}")
             names = [f"lander-{n:04d}.png" for n in range(1, shots + 1)]
             check(shot_names(record) == names, f"the record's shots are {shot_names(record)}")
-            same_pictures(downloads, self.desktop_replay(record), names)
+            same_pictures(downloads, self.desktop_replay(record), names, scale=2)
             self.clean(browser, server)
         finally:
             browser.close()

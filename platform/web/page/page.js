@@ -84,6 +84,12 @@
     page.showTimes.push(now);
   };
 
+  page.shownSize = function () {
+    var box = canvas.getBoundingClientRect();
+    var scale = window.devicePixelRatio || 1;
+    return [Math.round(box.width * scale), Math.round(box.height * scale)];
+  };
+
   // The bell: a square wave like the PC speaker's, 800 Hz for a quarter of a
   // second. Browsers give sound only after the player has pressed something.
   function startAudio() {
