@@ -205,15 +205,17 @@ class WebTest:
                 check(pixels(os.path.join(downloads, name)) == canvas,
                       f"{name} is not the picture the canvas shows")
 
+            def press_at_prompt(*key):
+                # A key at a prompt, and the game done with it (the echo shown, or the next screen told).
+                before = shows()
+                browser.key(*key)
+                at_prompt(before)
+
             at_prompt(0)
             shot()                                                     # the title
-            before = shows()
-            browser.key(" ", "Space", " ", key_code=32)
-            at_prompt(before)                                          # the menu asks
-            browser.key("y", "KeyY", "y", key_code=89)
-            before = shows()
-            browser.key("Enter", "Enter", "\r", key_code=13)
-            at_prompt(before)
+            press_at_prompt(" ", "Space", " ", 0, 32)                  # the menu asks
+            press_at_prompt("y", "KeyY", "y", 0, 89)
+            press_at_prompt("Enter", "Enter", "\r", 0, 13)
             shot()                                                     # the story, told
             browser.key(" ", "Space", " ", key_code=32)
             frames(30)
@@ -228,18 +230,12 @@ class WebTest:
             check(shows() == held, "the flight went on in a hidden tab")
             browser.evaluate("delete document.hidden; document.dispatchEvent(new Event('visibilitychange'))")
             frames(5)
-            before = shows()
-            browser.key("Escape", "Escape", key_code=27)
-            at_prompt(before)
+            press_at_prompt("Escape", "Escape", "", 0, 27)
             shot()                                                     # back at the menu
             # A character beyond ASCII reaches the prompt as its code page 437 code (e acute: 130).
-            before = shows()
-            browser.key("\u00e9", "Digit2", "\u00e9", key_code=50)
-            at_prompt(before)
-            browser.key("Backspace", "Backspace", key_code=8)
-            before = shows()
-            browser.key("n", "KeyN", "n", key_code=78)
-            at_prompt(before)
+            press_at_prompt("\u00e9", "Digit2", "\u00e9", 0, 50)
+            press_at_prompt("Backspace", "Backspace", "", 0, 8)
+            press_at_prompt("n", "KeyN", "n", 0, 78)
             shot()                                                     # n typed
             browser.key("Enter", "Enter", "\r", key_code=13)
             status = browser.evaluate("landerPage.whenEnded", timeout=60)
