@@ -22,8 +22,8 @@ from PIL import Image
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser import Browser, PageServer  # noqa: E402
 
-# Modifier bits of Input.dispatchKeyEvent.
-ALT, CTRL, SHIFT = 1, 2, 8
+# The Alt bit of Input.dispatchKeyEvent's modifiers.
+ALT = 1
 
 
 class Failure(AssertionError):
@@ -281,6 +281,14 @@ class WebTest:
             size = browser.evaluate("(c => [c.width, c.height, getComputedStyle(c).imageRendering])"
                                     "(document.getElementById('screen'))")
             check(size == [640, 480, "pixelated"], f"the canvas is {size}")
+            # Alt+Enter toggles fullscreen and is no key of the game: the title still waits.
+            browser.wait_for("landerPage.waitingFor === 'key'", 30)
+            shown = browser.evaluate("landerPage.shows")
+            browser.key("Enter", "Enter", "\r", ALT, 13)
+            browser.wait_for("document.fullscreenElement && document.fullscreenElement.id === 'stage'", 10)
+            browser.key("Enter", "Enter", "\r", ALT, 13)
+            browser.wait_for("document.fullscreenElement === null", 10)
+            check(browser.evaluate("landerPage.shows") == shown, "Alt+Enter reached the game")
             browser.pump(0.5)
             check(all(not p.startswith("/") or os.path.exists(os.path.join(self.args.web, p[1:].split("?")[0]))
                       for p in server.requests), f"asked for files the page does not have: {server.requests}")
