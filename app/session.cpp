@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -196,6 +197,15 @@ int Session::Run(const PresenterFactory& open_presenter) {
   if (config_.handle_stop_signals) platform::InstallStopSignalHandlers();
   Start(*owned_presenter_);
   return Play();
+}
+
+void Session::Reset() {
+  if (config_.keys != SessionConfig::Keys::kSource || parts_->recorder || parts_->trace)
+    throw std::logic_error("only a run with keys from its caller's source and no outputs can be reset");
+  state_ = game::GameState{};
+  error_stopped_.reset();
+  parts_->counter.frames = 0;
+  machine_->Reset();
 }
 
 std::uint64_t Session::flight_frames() const { return parts_->counter.frames; }

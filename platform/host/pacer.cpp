@@ -26,6 +26,18 @@ Pacer::Pacer(Presenter& presenter, Keyboard& keyboard, const ScreenState& screen
     : presenter_(presenter), keyboard_(keyboard), screen_(screen), fps_(fps > 0 ? fps : 60), realtime_(realtime),
       period_(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps_))) {}
 
+void Pacer::Reset() {
+  next_tick_ = {};
+  shown_changes_ = ~0ull;
+  frames_ = 0;
+  frame_since_idle_ = false;
+  fade_beat_ = {};
+  idle_seen_ = false;
+  last_idle_ask_ = 0;
+  idle_run_ = 0;
+  waited_since_idle_ = false;
+}
+
 void Pacer::ShowIfChanged() {
   if (!realtime_) return;
   if (screen_.changes != shown_changes_) {

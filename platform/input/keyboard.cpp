@@ -35,6 +35,12 @@ std::optional<KeyEvent> Keyboard::Take(AskFor what) {
 
 void Keyboard::Discard() { queue_.clear(); }
 
+void Keyboard::Reset() {
+  queue_.clear();
+  asks_ = 0;
+  pending_shots_ = 0;
+}
+
 void Keyboard::AskForShot() {
   if (pending_shots_ < kMaxPendingShots) ++pending_shots_;
 }

@@ -13,10 +13,24 @@ Machine::Machine(Presenter& presenter, const MachineSetup& setup)
       console_(setup.console),
       screenshots_(screen_, setup.shot_folder) {
   keyboard_.SetShotTaker(&screenshots_);
+  NotePagesUsed();
+}
+
+void Machine::NotePagesUsed() { NotePagesOfMode(screen_.mode, page_bytes_used_); }
+
+void Machine::Reset() {
+  ResetScreen(screen_, page_bytes_used_);
+  page_bytes_used_ = {};
+  NotePagesUsed();
+  keyboard_.Reset();
+  random_ = RandomSequence{};
+  file1_.Close();
+  pacer_.Reset();
 }
 
 void Machine::SetScreenMode(ScreenMode mode, std::optional<int> active, std::optional<int> visual) {
   platform::SetScreenMode(screen_, mode, active, visual);
+  NotePagesUsed();
 }
 void Machine::ClearScreen() { platform::ClearScreen(screen_); }
 void Machine::SetColor(int colour) { platform::SetColor(screen_, colour); }
