@@ -1,12 +1,12 @@
-// Shared pieces of the fuzzers: reading the input bytes, keys decoded from them, a quiet Session-built run, checks.
+// Shared pieces of the fuzzers: the input bytes, keys decoded from them, one quiet Session-built run reused for every input, checks.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <array>
 #include <memory>
 #include <string>
 
