@@ -108,6 +108,7 @@ void Session::Start(platform::Presenter& presenter) {
   setup.realtime = config_.realtime;
   setup.console = config_.console;
   setup.shot_folder = config_.shot_folder;
+  setup.data_folder = config_.data_folder;
   machine_ = std::make_unique<platform::Machine>(presenter, setup);
   platform::Machine& m = *machine_;
 

@@ -37,6 +37,7 @@ struct SessionConfig {
   bool realtime = false;  // false: nothing ever waits (headless)
   bool timedemo = false;  // print the flight frames per second at the end
   std::string shot_folder = ".";  // the player's pictures
+  std::string data_folder;        // the title text when the current directory has none
   platform::Console console;      // where the console text goes
   // The program's own run: SIGINT and SIGTERM end it at the next ask or wait.
   bool handle_stop_signals = false;

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <array>
 #include <optional>
 #include <string>
 
@@ -92,7 +92,7 @@ class Keyboard {
   // Back to no ask made: no key waiting, no picture asked for; the source,
   // the observer and the picture taker stay.
   void Reset();
-  std::size_t Waiting() const { return queue_.size(); }
+  std::size_t Waiting() const { return waiting_; }
 
   // The player asked for a picture (Print Screen): taken at the next ask,
   // so that a replay of the session takes it at the same moment.
@@ -108,7 +108,11 @@ class Keyboard {
   std::uint64_t asks() const { return asks_; }
 
  private:
-  std::deque<KeyEvent> queue_;
+  // A ring of kCapacity keys, as the PC's keyboard buffer was: keys come and
+  // go without taking memory, however many pass through.
+  std::array<KeyEvent, kCapacity> ring_{};
+  std::size_t first_ = 0;
+  std::size_t waiting_ = 0;
   KeySource* source_ = nullptr;
   AskObserver* observer_ = nullptr;
   ShotTaker* shots_ = nullptr;

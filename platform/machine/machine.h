@@ -5,12 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/display/screen_state.h"
-#include "platform/host/pacer.h"
 #include "platform/input/keyboard.h"
 #include "platform/machine/screenshots.h"
 #include "platform/values/errors.h"
@@ -20,6 +20,7 @@
 namespace platform {
 
 class Presenter;
+class Pacer;
 
 // Where the console text goes (standard output in the program; a string in
 // tests), and whether the standard streams are redirected.
@@ -37,6 +38,9 @@ struct MachineSetup {
   Console console;
   // Where the player's pictures (Print Screen) go.
   std::string shot_folder = ".";
+  // Where the title text is looked for when the current directory has none
+  // (the installed game's data folder); empty: only the current directory.
+  std::string data_folder;
 };
 
 // Everything beneath the game: one instance for the run. The screens see
@@ -45,6 +49,7 @@ struct MachineSetup {
 class Machine {
  public:
   Machine(Presenter& presenter, const MachineSetup& setup);
+  ~Machine();
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
@@ -88,8 +93,8 @@ class Machine {
 
   // Time: the pause between text lines (about 0.25 s) and one pass of the
   // palette fade (about 12 ms). Keys typed meanwhile wait in the queue.
-  void Pause() { pacer_.Pause(); }
-  void FadePass() { pacer_.FadePass(); }
+  void Pause();
+  void FadePass();
 
   // Numbers and the file.
   float Random() { return random_.Next(); }
@@ -112,10 +117,10 @@ class Machine {
   const RandomSequence& random() const { return random_; }
   bool FileIsOpen() const { return file1_.IsOpen(); }
   std::uint64_t asks() const { return keyboard_.asks(); }
-  std::uint64_t frames() const { return pacer_.frames(); }
+  std::uint64_t frames() const;
   // While a slow pipe keeps standard input waiting: the window shows its
   // picture and answers its events.
-  void KeepResponsive() { pacer_.Breathe(); }
+  void KeepResponsive();
 
  private:
   friend struct MachineAccess;  // the test support's way in
@@ -138,7 +143,8 @@ class Machine {
   RandomSequence random_;
   TextFile file1_;
   Presenter& presenter_;
-  Pacer pacer_;
+  // The pacer is the host's: the screens see only its services above.
+  std::unique_ptr<Pacer> pacer_;
   Console console_;
   Screenshots screenshots_;
 };

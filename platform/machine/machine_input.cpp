@@ -8,6 +8,7 @@
 
 #include "platform/display/text_cells.h"
 #include "platform/input/pc_keys.h"
+#include "platform/host/pacer.h"
 #include "platform/machine/machine.h"
 
 namespace platform {
@@ -159,7 +160,7 @@ std::optional<KeyEvent> Machine::Ask(AskFor what) {
 KeyEvent Machine::AwaitKey(AskFor what) {
   for (;;) {
     if (auto key = Ask(what)) return std::move(*key);
-    pacer_.IdleAsk();
+    pacer_->IdleAsk();
   }
 }
 
@@ -308,7 +309,7 @@ std::string Machine::PollKey() {
   for (;;) {
     auto key = Ask();
     if (!key) {
-      pacer_.IdleAsk();
+      pacer_->IdleAsk();
       return {};
     }
     switch (key->kind) {

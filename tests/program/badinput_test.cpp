@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/input/keyboard.h"
+#include "support/program.h"
 #include "support/script.h"
 
 extern char** environ;
@@ -49,13 +50,6 @@ const std::string kToTheFlight = "0 key \" \"\n0 key \"y\"\n0 key Enter\n0 key \
 // From the title to the farewell: a short flight given up with Esc, then "n".
 const std::string kToTheFarewell = kToTheFlight + "20 key Esc\n0 key \"n\"\n0 key Enter\n";
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 std::string RandomBytes(std::size_t n, unsigned seed) {
   std::mt19937 gen(seed);
   std::string out(n, '\0');
@@ -63,87 +57,24 @@ std::string RandomBytes(std::size_t n, unsigned seed) {
   return out;
 }
 
-struct Child {
-  int status = -1;       // exit status, or 128 + the signal that ended it
-  long max_rss_kib = 0;  // the child's peak resident memory
-  std::string out;
-  std::string err;
-};
+using Child = testing_support::ProgramResult;
 
 class BadInputTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    // A game that ends before it has read all of a pipe must not take the
-    // test down with it.
-    std::signal(SIGPIPE, SIG_IGN);
-  }
-
-  void SetUp() override {
-    char tmpl[] = "/tmp/lander-badinput-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    data_ = fs::path(LANDER_SOURCE_DIR) / "data";
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string File(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-    return (dir_ / name).string();
-  }
+  std::string File(const std::string& name, const std::string& bytes) { return folder_.Write(name, bytes); }
 
   // Runs the game in data/ with `args`; standard input is the file `input`,
   // or, when `piped` is set, `input` itself written down a pipe.
   Child Run(const std::vector<std::string>& args, const std::string& input = "/dev/null", bool piped = false) {
-    std::vector<std::string> argv_s = {LANDER_BINARY};
-    argv_s.insert(argv_s.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argv_s) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string out_path = (dir_ / "stdout").string(), err_path = (dir_ / "stderr").string();
-    int pipe_fds[2] = {-1, -1};
-    if (piped && pipe(pipe_fds) != 0) {
-      ADD_FAILURE() << "pipe: " << std::strerror(errno);
-      return {};
-    }
-
-    pid_t pid = fork();
-    if (pid == 0) {
-      // Only calls that are safe between fork and exec.
-      ::signal(SIGPIPE, SIG_DFL);
-      int in = piped ? pipe_fds[0] : ::open(input.c_str(), O_RDONLY);
-      int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
-          ::chdir(data_.c_str()) != 0) {
-        ::_exit(126);
-      }
-      if (piped) ::close(pipe_fds[1]);
-      // An alarm outlives exec: a game that hangs is ended by it.
-      ::alarm(kHangSeconds);
-      ::execve(argv[0], argv.data(), environ);
-      ::_exit(127);
-    }
-    EXPECT_GT(pid, 0);
+    testing_support::ProgramRun run;
+    run.args = args;
     if (piped) {
-      ::close(pipe_fds[0]);
-      std::size_t sent = 0;
-      while (sent < input.size()) {
-        ssize_t n = ::write(pipe_fds[1], input.data() + sent, input.size() - sent);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // the game has ended and closed its end
-        sent += static_cast<std::size_t>(n);
-      }
-      ::close(pipe_fds[1]);
+      run.stdin_bytes = input;
+    } else {
+      run.stdin_path = input;
     }
-    Child c;
-    int st = 0;
-    rusage usage{};
-    EXPECT_EQ(wait4(pid, &st, 0, &usage), pid);
-    c.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    c.max_rss_kib = usage.ru_maxrss;
-    c.out = Slurp(out_path);
-    c.err = Slurp(err_path);
-    return c;
+    run.hang_seconds = kHangSeconds;
+    return testing_support::RunProgram(run);
   }
 
   // The peak memory of a run that ends at its first ask.
@@ -153,8 +84,8 @@ class BadInputTest : public ::testing::Test {
     return c.max_rss_kib;
   }
 
-  fs::path dir_;
-  fs::path data_;
+  testing_support::TempFolder folder_{"lander-badinput"};
+  const fs::path& dir_ = folder_.path();
 };
 
 // Whatever standard input holds, the game ends cleanly at its end (or at the

@@ -15,6 +15,7 @@
 
 #include "platform/values/texts_and_numbers.h"
 #include "support/screens_check.h"
+#include "support/program.h"
 
 namespace {
 
@@ -126,24 +127,17 @@ void PrintTo(const BadTitle& c, std::ostream* os) { *os << c.name; }
 class BadTitleTest : public ::testing::TestWithParam<BadTitle> {
  protected:
   void SetUp() override {
-    old_dir_ = fs::current_path();
-    std::string templ = (fs::temp_directory_path() / "lander-badtitle-XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
-    fs::current_path(dir_);
     // A title that hangs fails here, not at the suite's time limit.
     alarm(60);
   }
   void TearDown() override {
     alarm(0);
-    fs::current_path(old_dir_);
     std::error_code ec;
     fs::permissions(dir_ / "LOGO.DIZ", fs::perms::owner_all, fs::perm_options::add | fs::perm_options::nofollow,
                     ec);
-    fs::remove_all(dir_, ec);
   }
-  fs::path old_dir_;
-  fs::path dir_;
+  testing_support::WorkingFolder folder_{"lander-badtitle"};
+  const fs::path& dir_ = folder_.path();
 };
 
 // With a player at the keyboard and the screen (nothing redirected), and

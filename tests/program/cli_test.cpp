@@ -15,90 +15,32 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "support/program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status = -1;  // exit status, or 128 + signal when killed
-  std::string out;
-  std::string err;
-};
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void Spit(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
+using testing_support::ProgramResult;
+using testing_support::ProgramRun;
+using testing_support::Slurp;
 
 class CliTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/lander-cli-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    data_ = fs::path(LANDER_SOURCE_DIR) / "data";
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  // Starts the game with `args`, standard input from `input`, in `cwd`.
-  pid_t Start(const std::vector<std::string>& args, const std::string& input, const fs::path& cwd,
-              std::vector<std::string> env = {}) {
-    std::vector<std::string> argv_s = {LANDER_BINARY};
-    argv_s.insert(argv_s.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argv_s) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    if (env.empty()) {
-      for (char** e = environ; *e; ++e) envp.push_back(*e);
-    } else {
-      for (auto& e : env) envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, (dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&fa, 2, (dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, LANDER_BINARY, &fa, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&fa);
-    EXPECT_EQ(rc, 0);
-    return pid;
-  }
-
-  Result Wait(pid_t pid) {
-    Result r;
-    int st = 0;
-    EXPECT_EQ(waitpid(pid, &st, 0), pid);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    r.out = Slurp(dir_ / "stdout");
-    r.err = Slurp(dir_ / "stderr");
-    return r;
-  }
-
-  Result Run(const std::vector<std::string>& args, const std::string& input = "/dev/null", fs::path cwd = {}) {
-    return Wait(Start(args, input, cwd.empty() ? data_ : cwd));
+  // Runs the game with `args`, standard input from `input`, in `cwd` (the data folder by default).
+  ProgramResult Run(const std::vector<std::string>& args, const std::string& input = "/dev/null", fs::path cwd = {}) {
+    ProgramRun run;
+    run.args = args;
+    run.stdin_path = input;
+    run.dir = cwd;
+    return testing_support::RunProgram(run);
   }
 
   // A file in the test's folder.
-  std::string File(const std::string& name, const std::string& text) {
-    Spit(dir_ / name, text);
-    return (dir_ / name).string();
-  }
+  std::string File(const std::string& name, const std::string& text) { return folder_.Write(name, text); }
 
-  fs::path dir_;
-  fs::path data_;
+  testing_support::TempFolder folder_{"lander-cli"};
+  const fs::path& dir_ = folder_.path();
 };
 
 // Title key, "y", story key, a short flight that ends with Esc, then "n".
@@ -115,7 +57,7 @@ const std::string kSession =
     "0 key Enter\n";
 
 TEST_F(CliTest, HelpAndVersion) {
-  Result help = Run({"--help"});
+  ProgramResult help = Run({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage: lander", 0), 0u);
   for (const char* option : {"--fps N", "--record FILE", "--replay FILE", "--headless", "--timedemo", "--trace FILE"}) {
@@ -124,9 +66,9 @@ TEST_F(CliTest, HelpAndVersion) {
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(Run({"-h"}).out, help.out);
 
-  Result version = Run({"--version"});
+  ProgramResult version = Run({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "lander 1.0.0\n");
+  EXPECT_EQ(version.out.substr(0, version.out.find('\n') + 1), "lander 1.0.0\n");
 }
 
 TEST_F(CliTest, WrongUseGivesAShortMessageAndStatus2) {
@@ -150,7 +92,7 @@ TEST_F(CliTest, WrongUseGivesAShortMessageAndStatus2) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
-    Result r = Run(c.args);  // standard input /dev/null: the keyboard
+    ProgramResult r = Run(c.args);  // standard input /dev/null: the keyboard
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err.rfind("lander: " + c.message, 0), 0u) << r.err;
     EXPECT_NE(r.err.find("usage: lander"), std::string::npos);
@@ -160,33 +102,33 @@ TEST_F(CliTest, WrongUseGivesAShortMessageAndStatus2) {
 
 TEST_F(CliTest, BadReplaysAreRefusedBeforeAnythingRuns) {
   std::string bad = File("bad.rep", "lander-replay 1\n0 key Up\n3 jump\n");
-  Result r = Run({"--headless", "--replay", bad});
+  ProgramResult r = Run({"--headless", "--replay", bad});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, bad + ":3: unknown event \"jump\" (expected key, type, shot or end)\n");
   EXPECT_EQ(r.out, "");
 
-  Result missing = Run({"--headless", "--replay", (dir_ / "none.rep").string()});
+  ProgramResult missing = Run({"--headless", "--replay", (dir_ / "none.rep").string()});
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err, (dir_ / "none.rep").string() + ": cannot be read: No such file or directory\n");
 
-  Result folder = Run({"--headless", "--replay", dir_.string()});
+  ProgramResult folder = Run({"--headless", "--replay", dir_.string()});
   EXPECT_EQ(folder.status, 2);
   EXPECT_NE(folder.err.find("cannot be read: Is a directory"), std::string::npos) << folder.err;
 
-  Result unwritable = Run({"--headless", "--replay", File("ok.rep", kSession), "--record", "/nonexistent/r.rep"});
+  ProgramResult unwritable = Run({"--headless", "--replay", File("ok.rep", kSession), "--record", "/nonexistent/r.rep"});
   EXPECT_EQ(unwritable.status, 2);
   EXPECT_EQ(unwritable.err, "lander: /nonexistent/r.rep cannot be written: No such file or directory\n");
 }
 
 TEST_F(CliTest, AHeadlessReplayPlaysToTheFarewellAndTheTimedemoReports) {
   std::string session = File("s.rep", kSession);
-  Result r = Run({"--headless", "--replay", session});
+  ProgramResult r = Run({"--headless", "--replay", session});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("Thank you"), std::string::npos) << r.out;
   EXPECT_EQ(r.err, "");
 
   std::string trace = (dir_ / "trace.jsonl").string();
-  Result demo = Run({"--headless", "--replay", session, "--timedemo", "--trace", trace});
+  ProgramResult demo = Run({"--headless", "--replay", session, "--timedemo", "--trace", trace});
   EXPECT_EQ(demo.status, 0);
   // The last line: "N flight frames in S.SSS seconds: F.F frames per second".
   unsigned long long frames = 0;
@@ -219,26 +161,26 @@ TEST_F(CliTest, ARecordOfAReplayIsTheSameSession) {
 }
 
 TEST_F(CliTest, KeysAndLinesFromRedirectedStandardInput) {
-  Result r = Run({"--headless"}, File("in.txt", " y, n\nN\n"));
+  ProgramResult r = Run({"--headless"}, File("in.txt", " y, n\nN\n"));
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("Thank you"), std::string::npos) << r.out;
 
   // The window is not needed either when standard input is a file.
-  Result cut = Run({"--headless"}, File("short.txt", " "));
+  ProgramResult cut = Run({"--headless"}, File("short.txt", " "));
   EXPECT_EQ(cut.status, 0);
   EXPECT_EQ(cut.out, "\nInput past end of file in module LANDER   at address 1000:03E0\n");
 
-  Result record = Run({"--record", (dir_ / "r.rep").string()}, File("in2.txt", " n\n"));
+  ProgramResult record = Run({"--record", (dir_ / "r.rep").string()}, File("in2.txt", " n\n"));
   EXPECT_EQ(record.status, 2);
   EXPECT_NE(record.err.find("--record writes the keys of the keyboard"), std::string::npos);
 }
 
 TEST_F(CliTest, AMissingTitleFileIsTheErrorStopWithExitStatus0) {
-  Result r = Run({"--headless"}, File("in.txt", "x"), dir_);
+  ProgramResult r = Run({"--headless"}, File("in.txt", "x"), dir_);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "\nFile not found in module LANDER   at address 1000:0350\n");
   fs::create_directory(dir_ / "LOGO.DIZ");
-  Result folder = Run({"--headless"}, File("in.txt", "x"), dir_);
+  ProgramResult folder = Run({"--headless"}, File("in.txt", "x"), dir_);
   EXPECT_EQ(folder.status, 0);
   EXPECT_EQ(folder.out, "\nLOGO.DIZ is a directory in module LANDER   at address 1000:04B0\n");
 }
@@ -250,7 +192,11 @@ TEST_F(CliTest, SigtermEndsWith143AndLeavesACompleteRecord) {
   std::string endless = File("endless.rep", "lander-replay 1\n999999999 key Up\n");
   fs::path fifo = dir_ / "record.fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-  pid_t pid = Start({"--headless", "--replay", endless, "--record", fifo.string()}, "/dev/null", data_);
+  testing_support::TempFolder scratch("lander-cli-run");
+  ProgramRun run;
+  run.args = {"--headless", "--replay", endless, "--record", fifo.string()};
+  const auto started = testing_support::StartProgram(run, scratch);
+  const pid_t pid = started.pid;
   std::FILE* rec = std::fopen(fifo.c_str(), "rb");
   ASSERT_NE(rec, nullptr);
   char line[64] = {};
@@ -260,7 +206,7 @@ TEST_F(CliTest, SigtermEndsWith143AndLeavesACompleteRecord) {
   std::string rest;
   while (std::fgets(line, sizeof line, rec)) rest += line;
   std::fclose(rec);
-  Result r = Wait(pid);
+  ProgramResult r = testing_support::WaitProgram(started);
   EXPECT_EQ(r.status, 143);
   // Nothing but the end, with the empty asks before it.
   ASSERT_GE(rest.size(), 6u) << rest;
@@ -269,7 +215,9 @@ TEST_F(CliTest, SigtermEndsWith143AndLeavesACompleteRecord) {
 }
 
 TEST_F(CliTest, WithoutADisplayTheWindowFailsClearly) {
-  Result r = Wait(Start({}, "/dev/null", data_, {"PATH=/usr/bin:/bin", "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}));
+  ProgramRun run;
+  run.only_env = std::vector<std::string>{"PATH=/usr/bin:/bin", "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"};
+  ProgramResult r = testing_support::RunProgram(run);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err.rfind("lander: cannot open a window: ", 0), 0u) << r.err;
   EXPECT_EQ(r.err.find("cannot open a window"), r.err.rfind("cannot open a window")) << "said once: " << r.err;

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "platform/display/picture.h"
+#include "platform/input/pc_keys.h"
 #include "support/screens_check.h"
+#include "support/program.h"
 
 namespace {
 
@@ -43,7 +45,7 @@ TEST(ErrorStop, TheKeyWaitComesOnlyWhenNothingIsRedirected) {
     m.SetScreenMode(platform::Mode640x480);
     // Keys typed before the stop are dropped; the wait takes the next one.
     testing_support::KeyboardOf(m).Push(platform::KeyEvent::Char('a'));
-    testing_support::KeyboardOf(m).Push(platform::KeyEvent::Ext(72));
+    testing_support::KeyboardOf(m).Push(platform::KeyEvent::Ext(platform::keys::kUp));
     tm.script().Char('k');
     EXPECT_EQ(Stop(m, platform::RuntimeError(platform::kFileNotFound)), 0);
     EXPECT_EQ(tm.ConsoleText(), c.console);
@@ -120,16 +122,12 @@ TEST(EndProgram, ClosesTheFileAndLeavesTheScreenAsItIs) {
 }
 
 TEST(ErrorStop, AMissingTitleFileStopsTheGameAfterTheStarsAndWaitsForAKey) {
-  char tmpl[] = "/tmp/lander-errorstop-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  auto old = std::filesystem::current_path();
-  std::filesystem::current_path(tmpl);
+  std::optional<testing_support::WorkingFolder> empty(std::in_place, "lander-errorstop");
   game::GameState g;
   testing_support::TestMachine tm(false, false);
   tm.script().Char('x');
   auto outcome = screens_check::RunGame(g, tm);
-  std::filesystem::current_path(old);
-  std::filesystem::remove_all(tmpl);
+  empty.reset();
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.error, platform::kFileNotFound);
   EXPECT_EQ(tm.ConsoleText(), "\n" + kNotFoundLine + "\n\nHit any key to return to system\n");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/display/picture.h"
+#include "platform/input/pc_keys.h"
 #include "support/screens_check.h"
 
 namespace {
@@ -55,7 +56,7 @@ TEST_F(GameTest, EscInFlightLeadsToTheMenuAndTheNextGameKeepsCartDirectionAndCre
   screens_check::StartFirstGame(r.script());
   // Thrust in every frame holds the lander at the ceiling while the cart
   // rolls to the right end of its track and turns.
-  for (int k = 0; k < 1000; ++k) r.script().Ext(72);
+  for (int k = 0; k < 1000; ++k) r.script().Ext(platform::keys::kUp);
   r.script().Char(27);
   // The menu again, then a new game; the script ends in its first frame.
   screens_check::StartAnotherGame(r.script());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/display/text_cells.h"
+#include "platform/input/pc_keys.h"
 #include "support/screens_check.h"
 
 namespace {
@@ -15,9 +16,7 @@ using platform::KeyEvent;
 using screens_check::Shows;
 
 // Scan codes used below.
-constexpr unsigned char kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 79, kDown = 80,
-                        kIns = 82, kDel = 83, kCtrlLeft = 115, kCtrlRight = 116, kCtrlEnd = 117, kF1 = 59,
-                        kF10 = 68, kF11 = 133, kF12 = 134, kShiftF1 = 84, kAltX = 45;
+using namespace platform::keys;
 
 KeyEvent Ext(unsigned char scan) { return KeyEvent::Ext(scan); }
 KeyEvent Ch(unsigned char c) { return KeyEvent::Char(c); }
@@ -352,10 +351,10 @@ TEST_F(PollKeyTest, KeyTexts) {
     std::string want;
   };
   const Case cases[] = {
-      {"Up", Ext(72), std::string("\0H", 2)},
-      {"Left", Ext(75), std::string("\0K", 2)},
-      {"Right", Ext(77), std::string("\0M", 2)},
-      {"Down", Ext(80), std::string("\0P", 2)},
+      {"Up", Ext(platform::keys::kUp), std::string("\0H", 2)},
+      {"Left", Ext(platform::keys::kLeft), std::string("\0K", 2)},
+      {"Right", Ext(platform::keys::kRight), std::string("\0M", 2)},
+      {"Down", Ext(platform::keys::kDown), std::string("\0P", 2)},
       {"Esc", Ch(27), "\x1B"},
       {"Enter", Ch(13), "\r"},
       {"Ctrl+C does not stop anything", Ch(3), "\x03"},
@@ -389,7 +388,7 @@ TEST_F(PollKeyTest, BreakIsSkippedAndTheSameCallTakesTheNextKey) {
 }
 
 TEST_F(PollKeyTest, KeysTypedDuringAPauseComeInOrder) {
-  for (KeyEvent k : {Ch('1'), Ext(72), Ch('3')}) testing_support::KeyboardOf(m()).Push(k);
+  for (KeyEvent k : {Ch('1'), Ext(platform::keys::kUp), Ch('3')}) testing_support::KeyboardOf(m()).Push(k);
   EXPECT_EQ(m().PollKey(), "1");
   EXPECT_EQ(m().PollKey(), std::string("\0H", 2));
   EXPECT_EQ(m().PollKey(), "3");

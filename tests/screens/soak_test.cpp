@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/session.h"
+#include "platform/input/pc_keys.h"
 #include "platform/host/headless_presenter.h"
 #include "flight/trace.h"
 #include "game/chain.h"
@@ -19,6 +20,7 @@
 #include "platform/values/errors.h"
 #include "platform/host/headless_presenter.h"
 #include "platform/machine/machine.h"
+#include "support/program.h"
 
 namespace {
 
@@ -84,11 +86,11 @@ class RandomPlayer : public platform::KeySource {
       // slow near the ground. Now and then it works.
       const game::GameState& g = *g_;
       if (g.lander_y > 150 && g.fall_speed >= 0.6f) {
-        keyboard.Push(platform::KeyEvent::Ext(72));
+        keyboard.Push(platform::KeyEvent::Ext(platform::keys::kUp));
       } else if (g.lander_x < g.pad_x + 12) {
-        keyboard.Push(platform::KeyEvent::Ext(77));
+        keyboard.Push(platform::KeyEvent::Ext(platform::keys::kRight));
       } else if (g.lander_x > g.pad_x + 28) {
-        keyboard.Push(platform::KeyEvent::Ext(75));
+        keyboard.Push(platform::KeyEvent::Ext(platform::keys::kLeft));
       }
     }
   }
@@ -107,14 +109,14 @@ class RandomPlayer : public platform::KeySource {
   // hundred; an Esc once in 20,000 asks leaves a game now and then.
   static platform::KeyEvent KeyFor(std::uint32_t r) {  // r in 0..7999
     using platform::KeyEvent;
-    if (r < 1'000) return KeyEvent::Ext(72);  // Up
-    if (r < 2'000) return KeyEvent::Ext(75);  // Left
-    if (r < 3'000) return KeyEvent::Ext(77);  // Right
+    if (r < 1'000) return KeyEvent::Ext(platform::keys::kUp);  // Up
+    if (r < 2'000) return KeyEvent::Ext(platform::keys::kLeft);  // Left
+    if (r < 3'000) return KeyEvent::Ext(platform::keys::kRight);  // Right
     if (r < 4'600) return KeyEvent::Char('y');
     if (r < 6'400) return KeyEvent::Char('\r');
     if (r < 6'800) return KeyEvent::Char('a');
     if (r < 7'000) return KeyEvent::Char('\b');
-    if (r < 7'200) return KeyEvent::Ext(80);  // Down: a bell at the prompts
+    if (r < 7'200) return KeyEvent::Ext(platform::keys::kDown);  // Down: a bell at the prompts
     if (r < 7'700) return KeyEvent::Char(' ');
     if (r < 7'995) return KeyEvent{KeyEvent::kNoText, {}};
     return KeyEvent::Char(27);  // Esc: leaves a game, or clears a typed line
@@ -217,20 +219,8 @@ SoakResult Soak(std::uint64_t seed, std::uint64_t frames) {
 
 class SoakTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    old_dir_ = fs::current_path();
-    std::string templ = (fs::temp_directory_path() / "lander-soak-XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
-    fs::copy_file(fs::path(LANDER_SOURCE_DIR) / "data" / "LOGO.DIZ", dir_ / "LOGO.DIZ");
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_dir_);
-    fs::remove_all(dir_);
-  }
-  fs::path old_dir_;
-  fs::path dir_;
+  void SetUp() override { fs::copy_file(testing_support::DataFolder() / "LOGO.DIZ", folder_.path() / "LOGO.DIZ"); }
+  testing_support::WorkingFolder folder_{"lander-soak"};
 };
 
 TEST_F(SoakTest, ManyGamesOfRandomKeysStayInBoundsAndFlat) {

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "platform/display/picture.h"
+#include "platform/input/pc_keys.h"
 #include "platform/values/text_file.h"
 #include "support/screens_check.h"
+#include "support/program.h"
 
 namespace {
 
@@ -23,17 +25,8 @@ namespace fs = std::filesystem;
 // `content` (or no file at all), until it waits for its key.
 class TitleTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    old_dir_ = fs::current_path();
-    std::string templ = (fs::temp_directory_path() / "lander-title-XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_dir_);
-    fs::remove_all(dir_);
-  }
+  testing_support::WorkingFolder folder_{"lander-title"};
+  const fs::path& dir_ = folder_.path();
 
   void WriteLogo(const std::string& content) {
     std::ofstream(dir_ / "LOGO.DIZ", std::ios::binary) << content;
@@ -43,8 +36,6 @@ class TitleTest : public ::testing::Test {
     return screens_check::RunGame(g, tm);
   }
 
-  fs::path old_dir_;
-  fs::path dir_;
 };
 
 std::string Lines(int count) {
@@ -218,7 +209,7 @@ TEST_F(TitleTest, MissingFileStopsWithFileNotFoundAfterTheStars) {
 
 TEST_F(TitleTest, AnyKeyLeadsToTheMenu) {
   WriteLogo(Lines(2));
-  for (const auto& key : {platform::KeyEvent::Char('q'), platform::KeyEvent::Ext(72), platform::KeyEvent::Char(27)}) {
+  for (const auto& key : {platform::KeyEvent::Char('q'), platform::KeyEvent::Ext(platform::keys::kUp), platform::KeyEvent::Char(27)}) {
     game::GameState g;
     testing_support::TestMachine tm;
     tm.script().Key(key, 5);

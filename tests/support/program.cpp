@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,6 +53,15 @@ TempFolder::~TempFolder() {
   fs::remove_all(path_, ec);
 }
 
+WorkingFolder::WorkingFolder(const std::string& prefix) : TempFolder(prefix), old_(fs::current_path()) {
+  fs::current_path(path());
+}
+
+WorkingFolder::~WorkingFolder() {
+  std::error_code ec;
+  fs::current_path(old_, ec);
+}
+
 std::string TempFolder::Write(const std::string& name, const std::string& bytes) const {
   Spit(path_ / name, bytes);
   return (path_ / name).string();
@@ -70,10 +81,10 @@ void Spit(const fs::path& path, const std::string& bytes) {
 
 fs::path DataFolder() { return fs::path(LANDER_SOURCE_DIR) / "data"; }
 
-StartedProgram StartProgram(const ProgramRun& run, const TempFolder& scratch) {
+StartedProgram StartProgram(const ProgramRun& run, const TempFolder* scratch) {
   StartedProgram started;
-  started.out_path = run.stdout_path.empty() ? scratch / "stdout" : run.stdout_path;
-  started.err_path = run.stderr_path.empty() ? scratch / "stderr" : run.stderr_path;
+  started.out_path = !run.stdout_path.empty() ? run.stdout_path : scratch ? *scratch / "stdout" : "/dev/null";
+  started.err_path = !run.stderr_path.empty() ? run.stderr_path : scratch ? *scratch / "stderr" : "/dev/null";
   std::vector<std::string> argv_s = {run.program.empty() ? std::string(LANDER_BINARY) : run.program};
   argv_s.insert(argv_s.end(), run.args.begin(), run.args.end());
   std::vector<std::string> env_s;
@@ -102,7 +113,7 @@ StartedProgram StartProgram(const ProgramRun& run, const TempFolder& scratch) {
     ::signal(SIGPIPE, SIG_DFL);
     const int in = run.stdin_bytes ? pipe_fds[0] : ::open(run.stdin_path.c_str(), O_RDONLY);
     const int out = ::open(started.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open(started.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open(started.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
     if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
         ::chdir(dir.c_str()) != 0) {
       ::_exit(126);
@@ -110,7 +121,7 @@ StartedProgram StartProgram(const ProgramRun& run, const TempFolder& scratch) {
     if (run.stdin_bytes) ::close(pipe_fds[1]);
     // An alarm outlives exec: a program that hangs is ended by it.
     ::alarm(static_cast<unsigned>(run.hang_seconds));
-    ::execve(argv[0], argv.data(), envp.data());
+    ::execvpe(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   started.pid = pid;
@@ -134,26 +145,50 @@ StartedProgram StartProgram(const ProgramRun& run, const TempFolder& scratch) {
   return started;
 }
 
+int WaitForChild(pid_t pid, int timeout_ms, rusage* usage, bool* signalled) {
+  rusage ignored{};
+  if (!usage) usage = &ignored;
+  int st = 0;
+  // The process descriptor becomes readable when the child ends: the wait
+  // blocks on it instead of looking again and again.
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd >= 0) {
+    pollfd p{pidfd, POLLIN, 0};
+    int ready;
+    do ready = poll(&p, 1, timeout_ms);
+    while (ready < 0 && errno == EINTR);
+    close(pidfd);
+    if (ready <= 0) {
+      kill(pid, SIGKILL);
+      wait4(pid, &st, 0, usage);
+      return -1;
+    }
+    if (wait4(pid, &st, 0, usage) != pid) return -1;
+  } else {
+    // An old kernel without process descriptors: look now and then.
+    const double end = Now() + timeout_ms / 1000.0;
+    for (;;) {
+      const pid_t r = wait4(pid, &st, WNOHANG, usage);
+      if (r == pid) break;
+      if (r < 0 && errno != EINTR) return -1;
+      if (Now() > end) {
+        kill(pid, SIGKILL);
+        wait4(pid, &st, 0, usage);
+        return -1;
+      }
+      usleep(2000);
+    }
+  }
+  if (signalled) *signalled = WIFSIGNALED(st);
+  return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+}
+
 ProgramResult WaitProgram(const StartedProgram& started, int hang_seconds) {
   ProgramResult r;
   if (started.pid <= 0) return r;
-  int st = 0;
   rusage usage{};
-  const double deadline = started.started + hang_seconds;
-  for (;;) {
-    const pid_t done = wait4(started.pid, &st, WNOHANG, &usage);
-    if (done == started.pid) break;
-    if (done < 0 && errno != EINTR) return r;
-    if (Now() > deadline) {
-      ::kill(started.pid, SIGKILL);
-      wait4(started.pid, &st, 0, &usage);
-      break;
-    }
-    // The child's end is what this waits for; a short nap between looks keeps the test off the CPU.
-    usleep(2000);
-  }
+  r.status = WaitForChild(started.pid, hang_seconds * 1000, &usage);
   r.seconds = Now() - started.started;
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
   r.max_rss_kib = usage.ru_maxrss;
   r.out = Slurp(started.out_path);
   r.err = Slurp(started.err_path);
@@ -162,7 +197,7 @@ ProgramResult WaitProgram(const StartedProgram& started, int hang_seconds) {
 
 ProgramResult RunProgram(const ProgramRun& run) {
   TempFolder scratch("lander-run");
-  return WaitProgram(StartProgram(run, scratch), run.hang_seconds);
+  return WaitProgram(StartProgram(run, &scratch), run.hang_seconds);
 }
 
 }  // namespace testing_support

@@ -1,6 +1,7 @@
 // Test support: the one way to start the built program, one result, and one temporary folder.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <filesystem>
@@ -28,6 +29,17 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
+// A temporary folder that is the current directory while it lives (the
+// game reads LOGO.DIZ and writes its pictures there).
+class WorkingFolder : public TempFolder {
+ public:
+  explicit WorkingFolder(const std::string& prefix = "lander-test");
+  ~WorkingFolder();
+
+ private:
+  std::filesystem::path old_;
+};
+
 std::string Slurp(const std::filesystem::path& path);
 void Spit(const std::filesystem::path& path, const std::string& bytes);
 
@@ -44,8 +56,8 @@ struct ProgramRun {
   std::filesystem::path dir;                                // empty: DataFolder()
   std::vector<std::pair<std::string, std::string>> env;     // set on top of the test's
   std::optional<std::vector<std::string>> only_env;         // "NAME=value" lines instead of the test's
-  std::string stdout_path;                                  // empty: captured
-  std::string stderr_path;                                  // empty: captured
+  std::string stdout_path;                                  // empty: captured (or /dev/null)
+  std::string stderr_path;                                  // empty: captured (or /dev/null)
   int hang_seconds = 120;                                   // a program that hangs is ended then
 };
 
@@ -65,10 +77,17 @@ struct StartedProgram {
   double started = 0;
 };
 
-// Starts a program and returns at once; it dies with the test process.
-StartedProgram StartProgram(const ProgramRun& run, const TempFolder& scratch);
-// Waits for it to end (killed after its hang time) and collects its output.
+// Starts a program (a name without a slash is looked up on the PATH) and
+// returns at once; it dies with the test process. Output not sent to a file
+// of the run's goes to `scratch` to be collected, or to /dev/null without one.
+StartedProgram StartProgram(const ProgramRun& run, const TempFolder* scratch);
+inline StartedProgram StartProgram(const ProgramRun& run, const TempFolder& scratch) { return StartProgram(run, &scratch); }
+// Waits for it to end (killed after `hang_seconds`) and collects its output.
 ProgramResult WaitProgram(const StartedProgram& started, int hang_seconds = 120);
+// Waits at most `timeout_ms` for the child `pid` to end: its exit status,
+// 128 + the signal that ended it, or -1 when it was still running (it is
+// then killed). `usage` gets what it used; `signalled` whether a signal ended it.
+int WaitForChild(pid_t pid, int timeout_ms, rusage* usage = nullptr, bool* signalled = nullptr);
 // Starts and waits.
 ProgramResult RunProgram(const ProgramRun& run);
 

@@ -9,6 +9,7 @@
 
 #include "app/session.h"
 #include "platform/host/headless_presenter.h"
+#include "platform/host/pacer.h"
 #include "platform/input/keyboard.h"
 #include "platform/input/replay.h"
 #include "platform/input/stdin_stream.h"
@@ -22,7 +23,7 @@ struct MachineAccess {
   static ScreenState& screen(Machine& m) { return m.screen_; }
   static TextFile& file(Machine& m) { return m.file1_; }
   static RandomSequence& random(Machine& m) { return m.random_; }
-  static Pacer& pacer(Machine& m) { return m.pacer_; }
+  static Pacer& pacer(Machine& m) { return *m.pacer_; }
 };
 }  // namespace platform
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/input/keyboard.h"
+#include "platform/input/pc_keys.h"
 
 namespace {
 
@@ -55,11 +56,11 @@ TEST(Keyboard, KeysComeOutInTypingOrderOnePerAsk) {
   Keyboard kb;
   EXPECT_FALSE(kb.Take().has_value());
   ASSERT_TRUE(kb.Push(KeyEvent::Char('a')));
-  ASSERT_TRUE(kb.Push(KeyEvent::Ext(72)));
+  ASSERT_TRUE(kb.Push(KeyEvent::Ext(platform::keys::kUp)));
   ASSERT_TRUE(kb.Push(KeyEvent::Char(27)));
   EXPECT_EQ(kb.Waiting(), 3u);
   EXPECT_EQ(kb.Take(), KeyEvent::Char('a'));
-  EXPECT_EQ(kb.Take(), KeyEvent::Ext(72));
+  EXPECT_EQ(kb.Take(), KeyEvent::Ext(platform::keys::kUp));
   EXPECT_EQ(kb.Take(), KeyEvent::Char(27));
   EXPECT_FALSE(kb.Take().has_value());
   EXPECT_EQ(kb.asks(), 5u) << "an empty ask is an ask too";

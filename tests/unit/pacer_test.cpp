@@ -1,5 +1,6 @@
 // Tests of the pacer on a fake clock: frame ticks, pause and fade lengths, idle waits, key latency.
 #include "platform/host/pacer.h"
+#include "platform/input/pc_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -184,7 +185,7 @@ TEST(Pause, ShowsThePictureThenTakesAQuarterSecondAndKeepsTheKeysTyped) {
   ++rig.screen.changes;  // a line of text was just written
   const Clock::time_point start = rig.host.Now();
   rig.host.KeyAt(start + milliseconds(50), KeyEvent::Char('a'));
-  rig.host.KeyAt(start + milliseconds(60), KeyEvent::Ext(72));
+  rig.host.KeyAt(start + milliseconds(60), KeyEvent::Ext(platform::keys::kUp));
   rig.host.KeyAt(start + milliseconds(70), KeyEvent::Char(27));
   rig.pacer.Pause();
   ASSERT_EQ(rig.host.presents.size(), 1u);
@@ -192,7 +193,7 @@ TEST(Pause, ShowsThePictureThenTakesAQuarterSecondAndKeepsTheKeysTyped) {
   EXPECT_EQ(rig.host.Now() - start, milliseconds(250)) << "keys do not cut it short";
   // The three keys come out of the next three asks, in order.
   EXPECT_EQ(rig.Ask(), KeyEvent::Char('a'));
-  EXPECT_EQ(rig.Ask(), KeyEvent::Ext(72));
+  EXPECT_EQ(rig.Ask(), KeyEvent::Ext(platform::keys::kUp));
   EXPECT_EQ(rig.Ask(), KeyEvent::Char(27));
   EXPECT_EQ(rig.Ask(), std::nullopt);
 

@@ -8,15 +8,15 @@
 #include <string>
 
 #include "platform/display/picture.h"
+#include "support/program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 TEST(PictureTarget, OnlyPlainFilesOrFreeNamesAreWritten) {
-  char dir_template[] = "/tmp/lander-picture-XXXXXX";
-  ASSERT_NE(mkdtemp(dir_template), nullptr);
-  const fs::path dir = dir_template;
+  testing_support::TempFolder folder("lander-picture");
+  const fs::path& dir = folder.path();
   static platform::ScreenState screen;
   platform::SetScreenMode(screen, platform::Mode640x350, 1, 0);
 
@@ -43,7 +43,6 @@ TEST(PictureTarget, OnlyPlainFilesOrFreeNamesAreWritten) {
   EXPECT_TRUE(platform::WritePng(screen, dir / "old.png"));
   EXPECT_GT(fs::file_size(dir / "old.png"), 3u);
   EXPECT_TRUE(platform::WritePng(screen, dir / "new.png"));
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Tests of the monitor's picture: colour widening, RGBA conversion, raw hashes and PNG files.
 #include "platform/display/picture.h"
+#include "support/program.h"
 
 #include <gtest/gtest.h>
 
@@ -23,22 +24,7 @@ using platform::ScreenState;
 namespace fs = std::filesystem;
 
 // A fresh directory for one test, removed with everything in it afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "lander-picture-XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) ? pattern : "";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using TempDir = testing_support::TempFolder;
 
 void Touch(const std::string& path) { std::ofstream(path) << "x"; }
 
@@ -204,7 +190,6 @@ bool ReadPng(const std::string& path, int& width, int& height, std::vector<std::
 TEST_P(PictureModes, PngHoldsExactlyThePictureAndNoTemporaryFileStays) {
   const ModeCase& m = GetParam();
   TempDir dir;
-  ASSERT_FALSE(dir.path().empty());
   auto s = PatternScreen(m.mode);
   s->registers[3] = {10, 20, 30};
   const std::string path = dir / "shot.png";
@@ -240,7 +225,6 @@ INSTANTIATE_TEST_SUITE_P(AllModes, PictureModes, ::testing::ValuesIn(kModes),
 
 TEST(WritePng, FailuresSayWhyAndLeaveNothingBehind) {
   TempDir dir;
-  ASSERT_FALSE(dir.path().empty());
   fs::create_directory(dir / "taken");
   ScreenState s;
   s.mode = platform::Mode640x480;
@@ -269,9 +253,8 @@ TEST(WritePng, FailuresSayWhyAndLeaveNothingBehind) {
 
 TEST(NextScreenshotName, TakesTheFirstFreeNumberAndNeverAnExistingName) {
   TempDir dir;
-  ASSERT_FALSE(dir.path().empty());
   EXPECT_EQ(platform::NextScreenshotName(dir.path()), dir / "lander-0001.png");
-  EXPECT_EQ(platform::NextScreenshotName(dir.path() + "/"), dir / "lander-0001.png");
+  EXPECT_EQ(platform::NextScreenshotName(dir.path().string() + "/"), dir / "lander-0001.png");
 
   Touch(dir / "lander-0001.png");
   Touch(dir / "lander-0002.png");

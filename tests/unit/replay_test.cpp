@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "platform/display/picture.h"
+#include "platform/input/pc_keys.h"
 #include "platform/input/replay.h"
 #include "platform/machine/screenshots.h"
 #include "support/screens_check.h"
+#include "support/program.h"
 
 namespace {
 
@@ -135,7 +137,7 @@ TEST(ReplayParse, EventsWithGapsCommentsAndEscapes) {
   };
   const KeyEvent none{};
   const Want want[] = {
-      {12, ReplayEvent::kKey, KeyEvent::Ext(72)},
+      {12, ReplayEvent::kKey, KeyEvent::Ext(platform::keys::kUp)},
       {0, ReplayEvent::kKey, KeyEvent::Char('#')},
       {3, ReplayEvent::kKey, KeyEvent::Char('a')},
       {0, ReplayEvent::kKey, KeyEvent::Char('"')},
@@ -181,7 +183,7 @@ TEST(ReplayNames, EveryKeyRoundTripsThroughItsName) {
     const char* name;
   };
   const Named names[] = {
-      {KeyEvent::Ext(72), "Up"},          {KeyEvent::Ext(134), "F12"},      {KeyEvent::Ext(115), "ext 115"},
+      {KeyEvent::Ext(platform::keys::kUp), "Up"},          {KeyEvent::Ext(platform::keys::kF12), "F12"},      {KeyEvent::Ext(platform::keys::kCtrlLeft), "ext 115"},
       {KeyEvent::Char(8), "Backspace"},   {KeyEvent::Char(9), "Tab"},       {KeyEvent::Char(13), "Enter"},
       {KeyEvent::Char(27), "Esc"},        {KeyEvent::Char(1), "Ctrl+A"},    {KeyEvent::Char(26), "Ctrl+Z"},
       {KeyEvent::Char('"'), "\"\\\"\""},  {KeyEvent::Char('\\'), "\"\\\\\""}, {KeyEvent::Char(' '), "\" \""},
@@ -196,13 +198,8 @@ TEST(ReplayNames, EveryKeyRoundTripsThroughItsName) {
 
 class ReplaySourceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/lander-replay-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  testing_support::TempFolder folder_{"lander-replay"};
+  const fs::path& dir_ = folder_.path();
 };
 
 TEST_F(ReplaySourceTest, KeysComeAtTheirAsksAShotUsesNoAskAndTheEndEndsTheProgram) {
@@ -283,7 +280,7 @@ TEST(Recorder, CountsEmptyAsksAndFlushesEveryEvent) {
     EXPECT_EQ(text(), kHead);
     rec.OnAsk(std::nullopt);
     rec.OnAsk(KeyEvent{KeyEvent::kNoText, {}});  // a key without a text is no key
-    rec.OnAsk(KeyEvent::Ext(72));
+    rec.OnAsk(KeyEvent::Ext(platform::keys::kUp));
     EXPECT_EQ(text(), kHead + "2 key Up\n") << "written at once";
     rec.OnAsk(std::nullopt);
     rec.OnShot("lander-0001.png");
@@ -334,8 +331,8 @@ TEST(ReplayRoundTrip, ARecordedSessionPlaysBackAskForAskAndPictureForPicture) {
   testing_support::KeyboardOf(first.m()).SetObserver(&log1);
   auto& s = first.script();
   s.Char(' ', 3).Type("  y\r", 2).Char('k', 1);
-  s.Idle(20).Ext(72).Idle(5).Key(KeyEvent{KeyEvent::kNoText, {}}).Ext(75, 2).Key(KeyEvent{KeyEvent::kBreak, {}});
-  s.Ext(77, 7).Idle(40).Ext(72).Char(27, 30);
+  s.Idle(20).Ext(platform::keys::kUp).Idle(5).Key(KeyEvent{KeyEvent::kNoText, {}}).Ext(75, 2).Key(KeyEvent{KeyEvent::kBreak, {}});
+  s.Ext(77, 7).Idle(40).Ext(platform::keys::kUp).Char(27, 30);
   s.Type("maybe\r", 4).Type("n\r", 1);
   auto outcome1 = screens_check::RunGame(g1, first);
   recorder.Finish();

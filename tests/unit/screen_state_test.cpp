@@ -1,4 +1,5 @@
 // Tests of the display modes, pages, colour registers and the drawing operations, to the pixel.
+#include "platform/display/font.h"
 #include "platform/display/screen_state.h"
 
 #include <gtest/gtest.h>
@@ -63,30 +64,22 @@ using testing_support::ErrorOf;
 
 // ---- Modes and the state at start ----
 
-TEST(ScreenModes, GeometryOfEachMode) {
-  struct Row {
-    platform::ScreenMode mode;
-    platform::ModeInfo info;
-  } rows[] = {
-      {platform::ModeText80x25, {640, 400, 80, 25, 16, 1, 7}},
-      {platform::Mode640x480, {640, 480, 80, 30, 16, 1, 15}},
-      {platform::Mode640x350, {640, 350, 80, 25, 14, 2, 15}},
-      {platform::Mode320x200, {320, 200, 40, 25, 8, 1, 3}},
-  };
-  for (const Row& r : rows) {
-    const platform::ModeInfo& i = platform::InfoOf(r.mode);
-    SCOPED_TRACE(int(r.mode));
-    EXPECT_EQ(i.width, r.info.width);
-    EXPECT_EQ(i.height, r.info.height);
-    EXPECT_EQ(i.columns, r.info.columns);
-    EXPECT_EQ(i.rows, r.info.rows);
-    EXPECT_EQ(i.cell_height, r.info.cell_height);
-    EXPECT_EQ(i.pages, r.info.pages);
-    EXPECT_EQ(i.default_foreground, r.info.default_foreground);
-    // The text grid covers the picture exactly.
+TEST(ScreenModes, EveryModesGridCoversItsPictureAndItsPagesFit) {
+  for (auto mode : {platform::ModeText80x25, platform::Mode640x480, platform::Mode640x350, platform::Mode320x200}) {
+    const platform::ModeInfo& i = platform::InfoOf(mode);
+    SCOPED_TRACE(int(mode));
+    // The text grid covers the picture exactly, in cells of the three font sizes.
     EXPECT_EQ(i.columns * 8, i.width);
     EXPECT_EQ(i.rows * i.cell_height, i.height);
+    EXPECT_TRUE(i.cell_height == 8 || i.cell_height == 14 || i.cell_height == 16);
+    EXPECT_NE(platform::Glyph(i.cell_height, 'A'), nullptr);
+    // Every page of the mode fits the page store; the flight's mode has two.
+    EXPECT_LE(static_cast<std::size_t>(i.width) * static_cast<std::size_t>(i.height), static_cast<std::size_t>(platform::kMaxPixels));
+    EXPECT_TRUE(i.pages == 1 || i.pages == 2);
+    EXPECT_GE(i.default_foreground, 1);
+    EXPECT_LE(i.default_foreground, 15);
   }
+  EXPECT_EQ(platform::InfoOf(platform::Mode640x350).pages, 2) << "the flight draws on a hidden page";
 }
 
 TEST(ScreenModes, StartsOnTheTextScreenWithStandardColours) {

@@ -12,6 +12,7 @@
 #include "platform/values/errors.h"
 #include "platform/values/text_file.h"
 #include "platform/values/texts_and_numbers.h"
+#include "support/program.h"
 
 namespace {
 
@@ -21,12 +22,8 @@ using platform::TextFile;
 
 class TextFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/lander-textfile-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  testing_support::TempFolder folder_{"lander-textfile"};
+  const fs::path& dir_ = folder_.path();
 
   std::string Write(const std::string& content, const std::string& name = "LOGO.DIZ") {
     std::string path = (dir_ / name).string();
@@ -54,7 +51,6 @@ class TextFileTest : public ::testing::Test {
     return {0, ""};
   }
 
-  fs::path dir_;
 };
 
 TEST_F(TextFileTest, LineEndRules) {
@@ -80,6 +76,15 @@ TEST_F(TextFileTest, LineEndRules) {
       // makes one more, empty, line.
       {"code 0 after the last line end", std::string("ab\r\n\0", 5), {"ab", ""}},
       {"only code 0: one empty line", std::string("\0\0", 2), {""}},
+      {"CR, code 0, LF ends the line as CR LF does", std::string("a\r\0\nb\r\n", 7), {"a", "b"}},
+      {"CR, codes 0, LF too", std::string("a\r\0\0\0\nb", 7), {"a", "b"}},
+      {"LF, code 0, CR: all kept", std::string("a\n\0\rb\r", 6), {"a\n\rb"}},
+      // Codes 0 after a CR that no LF follows begin the next line, as any
+      // code 0 after a line end does.
+      {"CR, code 0, then text", std::string("a\r\0b\r", 5), {"a", "b"}},
+      {"CR, code 0 at the end", std::string("a\r\0", 3), {"a", ""}},
+      {"CR, code 0, Ctrl+Z", std::string("a\r\0\x1A" "b", 5), {"a", ""}},
+      {"CR, code 0, CR", std::string("a\r\0\rb", 5), {"a", "", "b"}},
       {"Ctrl+Z ends the data", "one\r\ntw\x1Ao\r\nthree\r\n", {"one", "tw"}},
       {"Ctrl+Z first: nothing", "\x1A" "abc\r\n", {}},
       {"Ctrl+Z after a line end", "one\r\n\x1A", {"one"}},

@@ -1,6 +1,8 @@
 // Test support for window tests: a private Xvfb server, X helpers loaded at run time, child processes.
 #include "support/window/xvfb.h"
 
+#include "support/program.h"
+
 #include "platform/values/errors.h"
 
 #include <SDL.h>
@@ -69,34 +71,9 @@ bool ProgramInstalled(const std::string& program) {
 }
 
 int WaitChild(pid_t pid, int timeout_ms) {
-  int status = 0;
-  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  if (pidfd >= 0) {
-    pollfd p{pidfd, POLLIN, 0};
-    const int ready = poll(&p, 1, timeout_ms);
-    close(pidfd);
-    if (ready <= 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    if (waitpid(pid, &status, 0) != pid) return -1;
-  } else {
-    // An old kernel without process descriptors: look now and then.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-      const pid_t r = waitpid(pid, &status, WNOHANG);
-      if (r == pid) break;
-      if (r < 0) return -1;
-      if (std::chrono::steady_clock::now() > end) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  bool signalled = false;
+  const int status = WaitForChild(pid, timeout_ms, nullptr, &signalled);
+  return signalled ? -1 : status;
 }
 
 std::unique_ptr<Xvfb> Xvfb::Start(std::string* why, const std::string& screen) {
@@ -404,21 +381,15 @@ bool XClient::PressKey(const std::string& name) {
 
 pid_t StartProgram(const ProgramSpec& spec) {
   if (spec.argv.empty()) return -1;
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  auto to = [](const std::string& path, int fd, int flags) {
-    const int f = open(path.empty() ? "/dev/null" : path.c_str(), flags, 0644);
-    if (f >= 0) dup2(f, fd);
-  };
-  to("", 0, O_RDONLY);
-  to(spec.stdout_path, 1, O_WRONLY | O_CREAT | O_TRUNC);
-  to(spec.stderr_path, 2, O_WRONLY | O_CREAT | O_TRUNC);
-  for (const auto& [name, value] : spec.env) setenv(name.c_str(), value.c_str(), 1);
-  if (!spec.dir.empty() && chdir(spec.dir.c_str()) != 0) _exit(126);
-  execvp(spec.argv[0].c_str(), Argv(spec.argv).data());
-  _exit(127);
+  ProgramRun run;
+  run.program = spec.argv[0];
+  run.args.assign(spec.argv.begin() + 1, spec.argv.end());
+  run.env = spec.env;
+  run.dir = spec.dir.empty() ? std::filesystem::current_path() : std::filesystem::path(spec.dir);
+  run.stdout_path = spec.stdout_path;
+  run.stderr_path = spec.stderr_path;
+  run.hang_seconds = 600;
+  return testing_support::StartProgram(run, nullptr).pid;
 }
 
 bool ReadPng(const std::string& path, Capture& out, std::string* why) {

@@ -1,4 +1,4 @@
-// The screens of the game flow: title, menu, story, game over and score table.
+// The screens around the flight: title, menu, story, game over and score table.
 #pragma once
 
 #include "game/screen.h"
