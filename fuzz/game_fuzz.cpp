@@ -164,6 +164,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The first byte: whether a player sits at the keyboard and the screen
   // (the error stop then waits for a key).
   const bool redirected = (in.Next() & 1) != 0;
+  // One run for each answer, built at the first input that needs it and put
+  // back as new for every other; the player reads the state and the screen
+  // of the run it plays.
   static Watch watch;
   static fuzz::QuietSession runs[2] = {fuzz::QuietSession(false, &watch), fuzz::QuietSession(true, &watch)};
   Player player(in);

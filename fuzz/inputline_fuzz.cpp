@@ -51,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Keys keys(in);
   Stream stream(in);
   platform::StreamKeySource lines(stream);
+  // One run for each way of redirection, put back as new for every input.
   static fuzz::QuietSession runs[2] = {fuzz::QuietSession(false), fuzz::QuietSession(true)};
   app::Session& session = runs[redirected].Fresh(from_stream ? static_cast<platform::KeySource*>(&lines) : &keys);
   platform::Machine& m = session.machine();
