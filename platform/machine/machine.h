@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -38,6 +39,11 @@ struct MachineSetup {
   Console console;
   // Where the player's pictures (Print Screen) go.
   std::string shot_folder = ".";
+  // What a replay's pictures may write.
+  ShotRules shot_rules;
+  // Makes the player's picture what the window showed (4:3); without it the
+  // picture keeps the mode's own size.
+  Screenshots::Enlarge enlarge_player_shots;
   // Where the title text is looked for when the current directory has none
   // (the installed game's data folder); empty: only the current directory.
   std::string data_folder;
@@ -131,7 +137,10 @@ class Machine {
   KeyEvent AwaitKey(AskFor what = AskFor::kKey);
   // One ask of the keyboard; the end of redirected input ends the program here.
   std::optional<KeyEvent> Ask(AskFor what = AskFor::kKey);
-  void ConsoleWrite(std::string_view text);
+  void ConsoleWrite(std::string_view text, bool new_line = false);
+  // While a long stretch of the title file is read: a stop ends the
+  // program, and the window keeps answering.
+  void WhileReading();
   void Say(std::string_view text);
   void SayNewLine();
 
@@ -147,6 +156,7 @@ class Machine {
   std::unique_ptr<Pacer> pacer_;
   Console console_;
   Screenshots screenshots_;
+  std::chrono::steady_clock::time_point last_breath_{};  // the window last answered while reading
 };
 
 }  // namespace platform
