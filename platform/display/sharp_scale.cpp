@@ -22,7 +22,8 @@ void MixBlocks(const std::uint8_t* __restrict a, const std::uint8_t* __restrict 
     for (int k = 0; k < 32; ++k) out[i * 32 + k] = MixByte(a[i * 32 + k], b[i * 32 + k], wa, wb);
 }
 
-// Two rows of `n` pixels mixed, `wb32` / 256 of the second, each channel rounded.
+}  // namespace
+
 void BlendRows(const std::uint32_t* a32, const std::uint32_t* b32, std::uint32_t wb32, std::uint32_t* out32, int n) {
   const auto* a = reinterpret_cast<const std::uint8_t*>(a32);
   const auto* b = reinterpret_cast<const std::uint8_t*>(b32);
@@ -34,9 +35,8 @@ void BlendRows(const std::uint32_t* a32, const std::uint32_t* b32, std::uint32_t
   for (int i = bytes / 32 * 32; i < bytes; ++i) out[i] = MixByte(a[i], b[i], wa, wb);
 }
 
-// A row stretched across through its taps. The four channels of a pixel
-// sit in 16-bit lanes of one 64-bit word (in the order 0, 2, 1, 3), so a
-// blend takes two multiplications.
+// The four channels of a pixel sit in 16-bit lanes of one 64-bit word (in
+// the order 0, 2, 1, 3), so a blend takes two multiplications.
 void StretchRow(const std::uint32_t* __restrict src, const SharpScaler::Tap* __restrict taps, std::size_t n,
                 std::uint32_t* __restrict out) {
   constexpr std::uint64_t kLanes = 0x00FF00FF00FF00FFull;
@@ -48,8 +48,6 @@ void StretchRow(const std::uint32_t* __restrict src, const SharpScaler::Tap* __r
     out[i] = static_cast<std::uint32_t>(mixed | (mixed >> 24));
   }
 }
-
-}  // namespace
 
 PictureRect FitFourByThree(int out_w, int out_h) {
   PictureRect r;

@@ -37,6 +37,10 @@ struct SharpPlan {
 };
 SharpPlan PlanSharp(int w, int h, int rect_w, int rect_h, long max_pixels);
 
+// Two rows of `n` pixels mixed, `weight` / 256 of the second, each of the
+// four bytes of a pixel rounded on its own: the same for any channel order.
+void BlendRows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight, std::uint32_t* out, int n);
+
 // Fills textures of such plans from 0xAARRGGBB pictures; keeps its tables
 // and scratch rows between pictures of the same shape.
 class SharpScaler {
@@ -61,5 +65,9 @@ class SharpScaler {
   std::vector<Tap> columns_, rows_;
   std::vector<std::uint32_t> wide_;  // the source rows stretched across, when they need it
 };
+
+// A row of pixels stretched across through the `n` taps of its axis, each
+// blend rounded per byte as BlendRows does.
+void StretchRow(const std::uint32_t* src, const SharpScaler::Tap* taps, std::size_t n, std::uint32_t* out);
 
 }  // namespace platform
