@@ -74,6 +74,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -517,6 +518,7 @@ class SdlWindow final : public Presenter {
     const bool held = Held();
     if (held == holding_) return held;
     holding_ = held;
+    if (std::getenv("LANDER_DEBUG_HOLD")) std::fprintf(stderr, "hold %d paused %d min %d unfocused %d\n", held, paused_, minimised_, unfocused_);
     if (audio_) {
       // The bell stops with the game and does not come back after it.
       if (held) SDL_ClearQueuedAudio(audio_);
