@@ -45,7 +45,7 @@ constexpr float kHoverSpeed = 0.25f;
 // started while it still reads 31 keeps gravity out altogether.
 constexpr float kBurstDue = 31.0f;
 
-class Pilot : public platform::KeySource, public game::FlightObserver {
+class Pilot : public platform::KeyFeeder, public game::FlightObserver {
  public:
   Pilot(const game::GameState& g, long long frames, int think, bool hover)
       : g_(g), frames_left_(frames), think_(think), hover_(hover) {}
@@ -91,7 +91,7 @@ class Pilot : public platform::KeySource, public game::FlightObserver {
     }
   }
 
-  void OnAsk(platform::Keyboard& keyboard, platform::AskFor) override {
+  void OnAsk(platform::Keyboard& keyboard) override {
     if (screen_ == Screen::Flight && !landed_) {
       if (frames_left_-- <= 0) throw platform::ProgramExit{0};
       if (auto key = FlightKey()) keyboard.Push(*key);
@@ -187,10 +187,8 @@ int main(int argc, char** argv) {
   }
 
   std::FILE* console = std::fopen("/dev/null", "w");
-  platform::HeadlessPresenter presenter;
-  platform::MachineSetup setup;
-  setup.console = platform::Console{console ? console : stdout, false, true};
-  platform::Machine m(presenter, setup);
+  platform::HeadlessHost host;
+  platform::Machine m(host, 60, false, platform::Console{console ? console : stdout, false, true});
   game::GameState g;
   Pilot pilot(g, frames, static_cast<int>(think), hover);
   platform::Recorder recorder(out, out_path);
@@ -203,8 +201,8 @@ int main(int argc, char** argv) {
                  "# four steered onto the cart, every fourth one crashes; whole games, names and menus.\n",
                  frames, think);
   }
-  m.UseKeySource(&pilot);
-  m.UseAskObserver(&recorder);
+  m.keyboard.SetFeeder(&pilot);
+  m.keyboard.SetObserver(&recorder);
 
   int status = 0;
   try {
