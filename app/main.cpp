@@ -3,15 +3,13 @@
 #include <memory>
 #include <string>
 
+#include "app/about.h"
+#include "app/data_folder.h"
 #include "app/options.h"
 #include "app/session.h"
 #include "platform/host/headless_presenter.h"
 #include "platform/input/stdin_stream.h"
 #include "platform/sdl/sdl_window.h"
-
-#ifndef LANDER_VERSION
-#define LANDER_VERSION "unknown"
-#endif
 
 namespace {
 
@@ -26,14 +24,8 @@ int main(int argc, char** argv) {
   app::Options options;
   std::string error;
   if (!app::ParseOptions(argc, argv, options, error)) return UsageError(error);
-  if (options.action == app::Options::kHelp) {
-    std::fputs(app::HelpText().c_str(), stdout);
-    return 0;
-  }
-  if (options.action == app::Options::kVersion) {
-    std::printf("lander %s\n", LANDER_VERSION);
-    return 0;
-  }
+  if (options.action == app::Options::kHelp) return app::PrintOrFail(app::HelpText());
+  if (options.action == app::Options::kVersion) return app::PrintOrFail(app::VersionText());
 
   // Keys come from a replay, else from redirected standard input, else from
   // the keyboard of the window.
@@ -60,6 +52,8 @@ int main(int argc, char** argv) {
   config.console.stdin_redirected = config.keys == app::SessionConfig::Keys::kStdin;
   config.console.stdout_redirected = platform::OutputIsRedirected(1);
   config.handle_stop_signals = true;
+  // LOGO.DIZ: the current directory first, then the installed data folder.
+  config.data_folder = app::InstalledDataFolder();
 
   app::Session session(config);
   return session.Run([&options](std::string* why) -> std::unique_ptr<platform::Presenter> {

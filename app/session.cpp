@@ -107,6 +107,7 @@ void Session::Start(platform::Presenter& presenter) {
   setup.realtime = config_.realtime;
   setup.console = config_.console;
   setup.shot_folder = config_.shot_folder;
+  setup.data_folder = config_.data_folder;
   machine_ = std::make_unique<platform::Machine>(presenter, setup);
   platform::Machine& m = *machine_;
 
@@ -134,6 +135,7 @@ void Session::Start(platform::Presenter& presenter) {
       m.UseKeySource(config_.source);
       break;
   }
+  if (config_.shot_taker) m.UseShotTaker(config_.shot_taker);
   if (p.record_file.f) {
     p.recorder = std::make_unique<platform::Recorder>(p.record_file.f, config_.record);
     m.UseAskObserver(p.recorder.get());
@@ -157,6 +159,7 @@ int Session::Play(const std::function<void(game::GameState&, platform::Machine&)
     try {
       body(state_, m);
     } catch (const platform::RuntimeError& e) {
+      error_stopped_ = e.code();
       m.ErrorStop(e);
     }
   } catch (const platform::ProgramExit& e) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "game/screen.h"
@@ -30,10 +31,13 @@ struct SessionConfig {
   std::string trace;                          // one JSON line per flight frame
   // Another observer of the flight beside the trace (tests, tools).
   game::FlightObserver* flight_observer = nullptr;
+  // Another taker of the pictures than the PNG writer (checks that hash them).
+  platform::ShotTaker* shot_taker = nullptr;
   int fps = 60;
   bool realtime = false;  // false: nothing ever waits (headless)
   bool timedemo = false;  // print the flight frames per second at the end
   std::string shot_folder = ".";  // the player's pictures
+  std::string data_folder;        // the title text when the current directory has none
   platform::Console console;      // where the console text goes
   // The program's own run: SIGINT and SIGTERM end it at the next ask or wait.
   bool handle_stop_signals = false;
@@ -67,6 +71,8 @@ class Session {
 
   platform::Machine& machine() { return *machine_; }
   game::GameState& state() { return state_; }
+  // The number of the run-time error that ran the error stop, if one did.
+  std::optional<int> error_stopped() const { return error_stopped_; }
   // Flight frames played (page copies of the landing message and of GAME OVER are none).
   std::uint64_t flight_frames() const;
 
@@ -77,6 +83,7 @@ class Session {
   std::unique_ptr<Parts> parts_;
   std::unique_ptr<platform::Presenter> owned_presenter_;
   std::unique_ptr<platform::Machine> machine_;
+  std::optional<int> error_stopped_;
 };
 
 }  // namespace app

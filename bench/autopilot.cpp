@@ -19,24 +19,27 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/session.h"
 #include "game/chain.h"
 #include "game/state.h"
-#include "platform/values/errors.h"
 #include "platform/host/headless_presenter.h"
+#include "platform/input/pc_keys.h"
 #include "platform/machine/machine.h"
-#include "platform/input/replay.h"
+#include "platform/values/errors.h"
 
 namespace {
 
 using game::Screen;
 using platform::KeyEvent;
 
-constexpr unsigned char kScanUp = 72, kScanLeft = 75, kScanRight = 77;
-constexpr unsigned char kEnter = 13;
+namespace keys = platform::keys;
 // The speed the pilot holds: slow enough to land (under 1), quick enough
 // that a descent takes about nine seconds.
 constexpr float kHoldSpeed = 0.5f;
@@ -45,10 +48,11 @@ constexpr float kHoverSpeed = 0.25f;
 // started while it still reads 31 keeps gravity out altogether.
 constexpr float kBurstDue = 31.0f;
 
-class Pilot : public platform::KeyFeeder, public game::FlightObserver {
+class Pilot : public platform::KeySource, public game::FlightObserver {
  public:
-  Pilot(const game::GameState& g, long long frames, int think, bool hover)
-      : g_(g), frames_left_(frames), think_(think), hover_(hover) {}
+  Pilot(long long frames, int think, bool hover) : frames_left_(frames), think_(think), hover_(hover) {}
+  // The state the pilot reads its instruments from.
+  void Watch(const game::GameState& g) { g_ = &g; }
 
   // The chain tells the pilot which screen runs, before it runs.
   void Enter(Screen screen) {
@@ -62,10 +66,10 @@ class Pilot : public platform::KeyFeeder, public game::FlightObserver {
         pending_ = {KeyEvent::Char(' ')};
         break;
       case Screen::Menu:
-        pending_ = {KeyEvent::Char('y'), KeyEvent::Char(kEnter)};
+        pending_ = {KeyEvent::Char('y'), KeyEvent::Char(keys::kEnter)};
         break;
       case Screen::Score:
-        pending_ = {KeyEvent::Char('A'), KeyEvent::Char('c'), KeyEvent::Char('e'), KeyEvent::Char(kEnter),
+        pending_ = {KeyEvent::Char('A'), KeyEvent::Char('c'), KeyEvent::Char('e'), KeyEvent::Char(keys::kEnter),
                     KeyEvent::Char(' ')};
         break;
       case Screen::NewRound:
@@ -91,7 +95,7 @@ class Pilot : public platform::KeyFeeder, public game::FlightObserver {
     }
   }
 
-  void OnAsk(platform::Keyboard& keyboard) override {
+  void OnAsk(platform::Keyboard& keyboard, platform::AskFor) override {
     if (screen_ == Screen::Flight && !landed_) {
       if (frames_left_-- <= 0) throw platform::ProgramExit{0};
       if (auto key = FlightKey()) keyboard.Push(*key);
@@ -108,19 +112,19 @@ class Pilot : public platform::KeyFeeder, public game::FlightObserver {
   // The key of one frame, from the state the last frame left.
   std::optional<KeyEvent> FlightKey() const {
     if (hover_) {
-      if (g_.thrust_timer <= kBurstDue && g_.fall_speed > kHoverSpeed) return KeyEvent::Ext(kScanUp);
+      if (g_->thrust_timer <= kBurstDue && g_->fall_speed > kHoverSpeed) return KeyEvent::Ext(keys::kUp);
       return std::nullopt;
     }
     if (descent_ % 4 == 0) return std::nullopt;  // this one falls
-    if (g_.thrust_timer <= kBurstDue && g_.fall_speed > kHoldSpeed) return KeyEvent::Ext(kScanUp);
+    if (g_->thrust_timer <= kBurstDue && g_->fall_speed > kHoldSpeed) return KeyEvent::Ext(keys::kUp);
     // Aim the lander's point at the middle of the cart, a little ahead of it.
-    const float aim = g_.pad_x + (g_.pad_dir == 0.0f ? 24.0f : 16.0f);
-    if (g_.lander_x < aim - 4.0f) return KeyEvent::Ext(kScanRight);
-    if (g_.lander_x > aim + 4.0f) return KeyEvent::Ext(kScanLeft);
+    const float aim = g_->pad_x + (g_->pad_dir == 0.0f ? 24.0f : 16.0f);
+    if (g_->lander_x < aim - 4.0f) return KeyEvent::Ext(keys::kRight);
+    if (g_->lander_x > aim + 4.0f) return KeyEvent::Ext(keys::kLeft);
     return std::nullopt;
   }
 
-  const game::GameState& g_;
+  const game::GameState* g_ = nullptr;
   long long frames_left_;
   int think_;
   bool hover_;
@@ -145,6 +149,32 @@ bool ParseCount(const char* text, long long max, long long& out) {
   if (errno != 0 || end == text || *end != '\0' || v < 0 || v > max) return false;
   out = v;
   return true;
+}
+
+// Writes what the replay holds as comments below its first line.
+bool Describe(const std::string& path, long long frames, long long think, bool hover) {
+  std::ifstream in(path, std::ios::binary);
+  std::string header, rest;
+  std::getline(in, header);
+  rest.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  in.close();
+  char about[400];
+  if (hover) {
+    std::snprintf(about, sizeof about,
+                  "# %lld flight frames flown by lander_autopilot --hover (think %lld asks): every descent\n"
+                  "# held at a quarter pixel a frame, never steered, down to a crash.\n",
+                  frames, think);
+  } else {
+    std::snprintf(about, sizeof about,
+                  "# %lld flight frames flown by lander_autopilot (think %lld asks): three descents of\n"
+                  "# four steered onto the cart, every fourth one crashes; whole games, names and menus.\n",
+                  frames, think);
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << header << '\n' << about << rest;
+  out.close();
+  if (!out) std::fprintf(stderr, "lander_autopilot: %s cannot be written\n", path.c_str());
+  return static_cast<bool>(out);
 }
 
 }  // namespace
@@ -174,53 +204,44 @@ int main(int argc, char** argv) {
     }
   }
   if (frames < 0 || out_path.empty()) return Usage("--frames and --out are needed");
-
-  std::FILE* out = std::fopen(out_path.c_str(), "wb");
-  if (!out) {
-    std::fprintf(stderr, "lander_autopilot: %s cannot be written: %s\n", out_path.c_str(), std::strerror(errno));
-    return 1;
-  }
-  if (::chdir(data.c_str()) != 0) {
-    std::fprintf(stderr, "lander_autopilot: cannot enter %s: %s\n", data.c_str(), std::strerror(errno));
-    std::fclose(out);
-    return 1;
-  }
+  // Named from where the pilot was started; the game runs in the data folder.
+  std::error_code ec;
+  if (const auto absolute = std::filesystem::absolute(out_path, ec); !ec) out_path = absolute.string();
 
   std::FILE* console = std::fopen("/dev/null", "w");
-  platform::HeadlessHost host;
-  platform::Machine m(host, 60, false, platform::Console{console ? console : stdout, false, true});
-  game::GameState g;
-  Pilot pilot(g, frames, static_cast<int>(think), hover);
-  platform::Recorder recorder(out, out_path);
-  if (hover) {
-    std::fprintf(out, "# %lld flight frames flown by lander_autopilot --hover (think %lld asks): every descent\n"
-                 "# held at a quarter pixel a frame, never steered, down to a crash.\n",
-                 frames, think);
-  } else {
-    std::fprintf(out, "# %lld flight frames flown by lander_autopilot (think %lld asks): three descents of\n"
-                 "# four steered onto the cart, every fourth one crashes; whole games, names and menus.\n",
-                 frames, think);
-  }
-  m.keyboard.SetFeeder(&pilot);
-  m.keyboard.SetObserver(&recorder);
-
+  Pilot pilot(frames, static_cast<int>(think), hover);
+  app::SessionConfig config;
+  config.keys = app::SessionConfig::Keys::kSource;
+  config.source = &pilot;
+  config.record = out_path;
+  config.console = platform::Console{console ? console : stdout, false, true};
   int status = 0;
-  try {
-    Screen next = Screen::Title;
-    for (;;) {
-      pilot.Enter(next);
-      next = game::RunScreen(next, g, m, &pilot);
+  {
+    app::Session session(std::move(config));
+    if (!session.Prepare(&status)) return status;
+    if (::chdir(data.c_str()) != 0) {
+      std::fprintf(stderr, "lander_autopilot: cannot enter %s: %s\n", data.c_str(), std::strerror(errno));
+      return 1;
     }
-  } catch (const platform::ProgramExit& e) {
-    status = e.status;
-  } catch (const platform::RuntimeError& e) {
-    std::fprintf(stderr, "lander_autopilot: the game stopped: %s (is LOGO.DIZ in %s?)\n", e.what(), data.c_str());
-    status = 1;
+    platform::HeadlessPresenter presenter;
+    session.Start(presenter);
+    pilot.Watch(session.state());
+    status = session.Play([&pilot](game::GameState& g, platform::Machine& m) {
+      Screen next = Screen::Title;
+      for (;;) {
+        pilot.Enter(next);
+        next = game::RunScreen(next, g, m, &pilot);
+      }
+    });
+    if (session.error_stopped()) {
+      std::fprintf(stderr, "lander_autopilot: the game stopped with error %d (is LOGO.DIZ in %s?)\n",
+                   *session.error_stopped(), data.c_str());
+      status = 1;
+    }
+    std::fprintf(stderr, "lander_autopilot: %llu asks, %lld descents\n",
+                 static_cast<unsigned long long>(session.machine().asks()), pilot.descents());
   }
-  recorder.Finish();
-  std::fclose(out);
   if (console) std::fclose(console);
-  std::fprintf(stderr, "lander_autopilot: %llu asks, %lld descents\n", static_cast<unsigned long long>(recorder.asks()),
-               pilot.descents());
+  if (status == 0 && !Describe(out_path, frames, think, hover)) return 1;
   return status;
 }

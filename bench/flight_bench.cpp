@@ -4,8 +4,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "app/session.h"
 #include "flight/flight.h"
 #include "flight/trace.h"
 #include "platform/host/headless_presenter.h"
@@ -18,28 +20,38 @@ using game::Screen;
 constexpr std::size_t kPageBytes = 640 * 350;
 
 // A game that runs frame after frame with no keys: the lander falls and
-// crashes, and the lives are handed back when they run out.
+// crashes, and the lives are handed back when they run out. The machine is
+// built by the Session, as for every run, with no key source and the console
+// going nowhere.
 class Flight {
  public:
   explicit Flight(game::FlightObserver* observer = nullptr)
-      : null_(std::fopen("/dev/null", "w")),
-        m_(host_, 60, false, platform::Console{null_, true, true}),
-        observer_(observer) {
+      : null_(std::fopen("/dev/null", "w")), observer_(observer) {
+    app::SessionConfig config;
+    config.keys = app::SessionConfig::Keys::kSource;
+    config.console = platform::Console{null_, true, true};
+    session_ = std::make_unique<app::Session>(std::move(config));
+    session_->Start(presenter_);
     g_.lives = 3;
-    next_ = flight::NewRound(g_, m_, observer_);
+    next_ = flight::NewRound(g_, m(), observer_);
   }
-  ~Flight() { std::fclose(null_); }
+  ~Flight() {
+    session_.reset();
+    std::fclose(null_);
+  }
 
   void Frame() {
-    next_ = flight::FlightFrame(g_, m_, observer_);
-    if (next_ == Screen::NewRound) next_ = flight::NewRound(g_, m_, observer_);
+    next_ = flight::FlightFrame(g_, m(), observer_);
+    if (next_ == Screen::NewRound) next_ = flight::NewRound(g_, m(), observer_);
     if (next_ == Screen::GameOver) g_.lives = 3;
   }
 
  private:
-  platform::HeadlessHost host_;
+  platform::Machine& m() { return session_->machine(); }
+
+  platform::HeadlessPresenter presenter_;
   std::FILE* null_;
-  platform::Machine m_;
+  std::unique_ptr<app::Session> session_;
   game::FlightObserver* observer_;
   game::GameState g_;
   Screen next_ = Screen::Flight;

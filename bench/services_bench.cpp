@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/session.h"
 #include "platform/host/headless_presenter.h"
 #include "platform/machine/machine.h"
 #include "platform/input/replay.h"
@@ -20,10 +21,17 @@ BENCHMARK(BM_Random);
 
 // The flight's one ask per frame, with an empty queue.
 void BM_PollKeyEmpty(benchmark::State& state) {
-  platform::HeadlessHost host;
+  platform::HeadlessPresenter presenter;
   std::FILE* null = std::fopen("/dev/null", "w");
-  platform::Machine m(host, 60, false, platform::Console{null, true, true});
-  for (auto _ : state) benchmark::DoNotOptimize(m.PollKey());
+  {
+    app::SessionConfig config;
+    config.keys = app::SessionConfig::Keys::kSource;
+    config.console = platform::Console{null, true, true};
+    app::Session session(std::move(config));
+    session.Start(presenter);
+    platform::Machine& m = session.machine();
+    for (auto _ : state) benchmark::DoNotOptimize(m.PollKey());
+  }
   std::fclose(null);
 }
 BENCHMARK(BM_PollKeyEmpty);

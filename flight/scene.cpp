@@ -27,10 +27,10 @@ constexpr float kCartTurn = 610.0f;
 constexpr float kCartWidth = 40.0f;
 
 // x offsets from the lander's reference point are 16-bit sums, as the column is.
-double X(std::int16_t x, int offset) { return static_cast<std::int16_t>(x + offset); }
+double ColumnPlus(std::int16_t x, int offset) { return static_cast<std::int16_t>(x + offset); }
 // y offsets and the cart's corners are single-precision sums, which the
 // screen then rounds to whole pixels.
-double F(float v, float offset) {
+double FloatPlus(float v, float offset) {
   const float sum = v + offset;
   return sum;
 }
@@ -71,10 +71,10 @@ void DrawStars(GameState& g, Machine& m) {
 void DrawLander(const GameState& g, Machine& m) {
   // The reference point is the top of the right leg; the body sits up and
   // to the left of it.
-  m.DrawCircle(X(g.lander_x, -3), F(g.lander_y, -3.0f), 6.0f, kBodyColour);
-  m.DrawLine(X(g.lander_x, -6), F(g.lander_y, 1.0f), X(g.lander_x, -10), F(g.lander_y, 10.0f),
+  m.DrawCircle(ColumnPlus(g.lander_x, -3), FloatPlus(g.lander_y, -3.0f), 6.0f, kBodyColour);
+  m.DrawLine(ColumnPlus(g.lander_x, -6), FloatPlus(g.lander_y, 1.0f), ColumnPlus(g.lander_x, -10), FloatPlus(g.lander_y, 10.0f),
              kLegColour);
-  m.DrawLine(g.lander_x, F(g.lander_y, 1.0f), X(g.lander_x, 5), F(g.lander_y, 10.0f), kLegColour);
+  m.DrawLine(g.lander_x, FloatPlus(g.lander_y, 1.0f), ColumnPlus(g.lander_x, 5), FloatPlus(g.lander_y, 10.0f), kLegColour);
 }
 
 void MoveCart(GameState& g) {
@@ -89,8 +89,8 @@ void DrawCart(const GameState& g, Machine& m) {
   m.FillBox(g.pad_x, 310, right, 320, kCartColour);
   m.DrawBox(g.pad_x, 310, right, 320, kCartOutline);
   // The wheels take the foreground colour the credit left behind.
-  m.DrawCircle(F(g.pad_x, 5.0f), 325, 5.0f);
-  m.DrawCircle(F(g.pad_x, 35.0f), 325, 5.0f);
+  m.DrawCircle(FloatPlus(g.pad_x, 5.0f), 325, 5.0f);
+  m.DrawCircle(FloatPlus(g.pad_x, 35.0f), 325, 5.0f);
 }
 
 }  // namespace flight

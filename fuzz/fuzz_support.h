@@ -1,4 +1,4 @@
-// Shared pieces of the fuzzers: reading the input bytes, keys decoded from them, a quiet machine, checks.
+// Shared pieces of the fuzzers: reading the input bytes, keys decoded from them, a quiet Session-built run, checks.
 #pragma once
 
 #include <cstddef>
@@ -10,11 +10,13 @@
 #include <new>
 #include <string>
 
-#include "platform/values/errors.h"
+#include "app/session.h"
+#include "platform/display/screen_state.h"
 #include "platform/host/headless_presenter.h"
 #include "platform/input/keyboard.h"
+#include "platform/input/pc_keys.h"
 #include "platform/machine/machine.h"
-#include "platform/display/screen_state.h"
+#include "platform/values/errors.h"
 
 namespace fuzz {
 
@@ -50,15 +52,21 @@ class Bytes {
   std::size_t pos_ = 0;
 };
 
+// The extended keys the line editor acts on, in the order of the top codes
+// of DecodeKey.
+inline constexpr std::uint8_t kEditorKeys[] = {
+    platform::keys::kHome,     platform::keys::kLeft,      platform::keys::kRight,   platform::keys::kEnd,
+    platform::keys::kIns,      platform::keys::kDel,       platform::keys::kCtrlLeft, platform::keys::kCtrlRight,
+    platform::keys::kCtrlEnd,  platform::keys::kUp,        platform::keys::kF1,      platform::keys::kF12};
+
 // One key out of the input. Most bytes are the character of that code; the
 // top sixteen codes stand for the line editor's extended keys, a break and a
 // key without a text, or escape to any extended key or any character.
 inline platform::KeyEvent DecodeKey(Bytes& in) {
   using platform::KeyEvent;
-  static constexpr std::uint8_t kScans[] = {71, 75, 77, 79, 82, 83, 115, 116, 117, 72, 59, 134};
   const std::uint8_t b = in.Next();
   if (b < 0xF0) return KeyEvent::Char(b);
-  if (b < 0xF0 + sizeof kScans) return KeyEvent::Ext(kScans[b - 0xF0]);
+  if (b < 0xF0 + sizeof kEditorKeys) return KeyEvent::Ext(kEditorKeys[b - 0xF0]);
   switch (b) {
     case 0xFC: return KeyEvent{KeyEvent::kBreak, {}};
     case 0xFD: return KeyEvent{KeyEvent::kNoText, {}};
@@ -73,25 +81,31 @@ inline std::FILE* NullConsole() {
   return f;
 }
 
-// A headless machine with its console going nowhere, one at a time. It is
-// built afresh for every input, in the same static storage: a machine holds
-// its pages, and a new allocation of that size for every input would have
-// the fuzzer spend its time mapping and clearing memory.
-struct QuietMachine {
-  explicit QuietMachine(bool stdin_redirected = true, bool stdout_redirected = true) {
-    platform::Console console;
-    console.out = NullConsole();
-    console.stdin_redirected = stdin_redirected;
-    console.stdout_redirected = stdout_redirected;
-    m = new (storage) platform::Machine(host, 60, false, console);
+// A headless run built by the Session as every run is, with its console
+// going nowhere and `source` giving its keys.
+class QuietSession {
+ public:
+  QuietSession(platform::KeySource* source, bool stdin_redirected, bool stdout_redirected,
+               game::FlightObserver* observer = nullptr) {
+    app::SessionConfig config;
+    config.keys = app::SessionConfig::Keys::kSource;
+    config.source = source;
+    config.flight_observer = observer;
+    config.console.out = NullConsole();
+    config.console.stdin_redirected = stdin_redirected;
+    config.console.stdout_redirected = stdout_redirected;
+    session_ = std::make_unique<app::Session>(std::move(config));
+    session_->Start(presenter_);
   }
-  ~QuietMachine() { m->~Machine(); }
-  QuietMachine(const QuietMachine&) = delete;
-  QuietMachine& operator=(const QuietMachine&) = delete;
+  QuietSession(const QuietSession&) = delete;
+  QuietSession& operator=(const QuietSession&) = delete;
 
-  platform::HeadlessHost host;
-  platform::Machine* m;
-  alignas(platform::Machine) static inline unsigned char storage[sizeof(platform::Machine)];
+  app::Session& session() { return *session_; }
+  platform::Machine& machine() { return session_->machine(); }
+
+ private:
+  platform::HeadlessPresenter presenter_;
+  std::unique_ptr<app::Session> session_;
 };
 
 // A display state of its own, likewise afresh for every input.

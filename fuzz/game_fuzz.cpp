@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/session.h"
 #include "fuzz_support.h"
-#include "game/chain.h"
 #include "game/state.h"
 
 #ifndef LANDER_SOURCE_DIR
@@ -55,12 +55,16 @@ class Watch : public game::FlightObserver {
 // asks without a key, any other byte a key (codes below 0x80 the character,
 // then the flight's and the editor's extended keys, a break, a key without
 // a text, and the rest of the extended keys).
-class Player : public platform::KeyFeeder {
+class Player : public platform::KeySource {
  public:
-  Player(fuzz::Bytes& in, const game::GameState& g, const platform::ScreenState& s) : in_(in), g_(g), s_(s) {}
-  void OnAsk(platform::Keyboard& keyboard) override {
-    CheckTable(g_, "ask");
-    fuzz::CheckCursor(s_, "ask");
+  explicit Player(fuzz::Bytes& in) : in_(in) {}
+  void LookAt(const game::GameState& g, const platform::ScreenState& s) {
+    g_ = &g;
+    s_ = &s;
+  }
+  void OnAsk(platform::Keyboard& keyboard, platform::AskFor) override {
+    CheckTable(*g_, "ask");
+    fuzz::CheckCursor(*s_, "ask");
     if (++asks_ > kMaxAsks) throw platform::ProgramExit{0};
     if (idle_ > 0) {
       --idle_;
@@ -69,7 +73,9 @@ class Player : public platform::KeyFeeder {
     if (in_.Empty()) throw platform::ProgramExit{0};
     const std::uint8_t b = in_.Next();
     using platform::KeyEvent;
-    static constexpr std::uint8_t kScans[] = {72, 75, 77, 80, 71, 79, 83, 82};
+    namespace keys = platform::keys;
+    static constexpr std::uint8_t kScans[] = {keys::kUp,   keys::kLeft, keys::kRight, keys::kDown,
+                                              keys::kHome, keys::kEnd,  keys::kDel,   keys::kIns};
     if (b < 0x80) {
       keyboard.Push(KeyEvent::Char(b));
     } else if (b < 0x88) {
@@ -79,7 +85,7 @@ class Player : public platform::KeyFeeder {
     } else if (b == 0x89) {
       keyboard.Push(KeyEvent{KeyEvent::kNoText, {}});
     } else if (b < 0xC0) {
-      keyboard.Push(KeyEvent::Ext(static_cast<std::uint8_t>(59 + (b - 0x8A))));
+      keyboard.Push(KeyEvent::Ext(static_cast<std::uint8_t>(keys::kF1 + (b - 0x8A))));
     } else {
       idle_ = std::uint64_t{b - 0xBFu} * 4 - 1;
     }
@@ -87,8 +93,8 @@ class Player : public platform::KeyFeeder {
 
  private:
   fuzz::Bytes& in_;
-  const game::GameState& g_;
-  const platform::ScreenState& s_;
+  const game::GameState* g_ = nullptr;
+  const platform::ScreenState* s_ = nullptr;
   std::uint64_t asks_ = 0;
   std::uint64_t idle_ = 0;
 };
@@ -158,22 +164,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The first byte: whether a player sits at the keyboard and the screen
   // (the error stop then waits for a key).
   const bool redirected = (in.Next() & 1) != 0;
-  fuzz::QuietMachine q(redirected, redirected);
-  platform::Machine& m = *q.m;
-  auto g = std::make_unique<game::GameState>();
-  Player player(in, *g, m.screen);
+  // The game state and the screen the player checks are the session's own,
+  // which exist only once it is built: the player is told where they are.
   Watch watch;
-  m.keyboard.SetFeeder(&player);
-  try {
-    try {
-      game::RunChain(*g, m, &watch);
-    } catch (const platform::RuntimeError& e) {
-      m.ErrorStop(e);
-    }
-  } catch (const platform::ProgramExit& e) {
-    LANDER_FUZZ_CHECK(e.status == 0, "the program ended with status %d", e.status);
-  }
-  CheckTable(*g, "at the end");
-  LANDER_FUZZ_CHECK(!m.file1.IsOpen(), "the title file is still open");
+  Player player(in);
+  fuzz::QuietSession quiet(&player, redirected, redirected, &watch);
+  app::Session& session = quiet.session();
+  player.LookAt(session.state(), session.machine().screen());
+  const int status = session.Play();
+  LANDER_FUZZ_CHECK(status == 0, "the program ended with status %d", status);
+  CheckTable(session.state(), "at the end");
+  LANDER_FUZZ_CHECK(!session.machine().FileIsOpen(), "the title file is still open");
   return 0;
 }

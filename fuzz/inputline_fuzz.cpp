@@ -4,15 +4,16 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "platform/input/stdin_stream.h"
 
 namespace {
 
 // The keys of the input, one per ask of the keyboard; then the program
 // ends, as at the end of a replay.
-class Keys : public platform::KeyFeeder {
+class Keys : public platform::KeySource {
  public:
   explicit Keys(fuzz::Bytes& in) : in_(in) {}
-  void OnAsk(platform::Keyboard& keyboard) override {
+  void OnAsk(platform::Keyboard& keyboard, platform::AskFor) override {
     if (in_.Empty()) throw platform::ProgramExit{0};
     keyboard.Push(fuzz::DecodeKey(in_));
   }
@@ -47,9 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool from_stream = (setup & 0x80) != 0;
   // A player at the keyboard and screen gets the error stop's key wait.
   const bool redirected = from_stream || (setup & 0x40) != 0;
-  fuzz::QuietMachine q(redirected, redirected);
-  platform::Machine& m = *q.m;
-  platform::ScreenState& s = m.screen;
+  Keys keys(in);
+  Stream stream(in);
+  platform::StreamKeySource lines(stream);
+  fuzz::QuietSession quiet(from_stream ? static_cast<platform::KeySource*>(&lines) : &keys, redirected,
+                           redirected);
+  platform::Machine& m = quiet.machine();
+  const platform::ScreenState& s = m.screen();
 
   const platform::ScreenMode mode = fuzz::ModeOf(setup);
   const int pages = platform::InfoOf(mode).pages;
@@ -59,29 +64,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const platform::ModeInfo& info = s.Info();
   m.Locate(1 + in.Next() % info.rows, 1 + in.Next() % info.columns);
 
-  Keys keys(in);
-  Stream stream(in);
-  if (from_stream) {
-    m.input_stream = &stream;
-  } else {
-    m.keyboard.SetFeeder(&keys);
-  }
-
-  try {
-    for (;;) {
-      const std::string answer = m.InputLine();
-      LANDER_FUZZ_CHECK(answer.size() <= 255, "an accepted line of %zu characters", answer.size());
-      fuzz::CheckCursor(s, "after InputLine");
-      LANDER_FUZZ_CHECK(s.cursor_col == 1, "InputLine left the cursor at column %d", s.cursor_col);
-      // A new line after Enter leaves the cursor inside the text window.
-      LANDER_FUZZ_CHECK(s.cursor_row <= s.window_bottom, "InputLine left the cursor at row %d", s.cursor_row);
+  const int status = quiet.session().Play([&](game::GameState&, platform::Machine&) {
+    try {
+      for (;;) {
+        const std::string answer = m.InputLine();
+        LANDER_FUZZ_CHECK(answer.size() <= 255, "an accepted line of %zu characters", answer.size());
+        fuzz::CheckCursor(s, "after InputLine");
+        LANDER_FUZZ_CHECK(s.cursor_col == 1, "InputLine left the cursor at column %d", s.cursor_col);
+        // A new line after Enter leaves the cursor inside the text window.
+        LANDER_FUZZ_CHECK(s.cursor_row <= s.window_bottom, "InputLine left the cursor at row %d", s.cursor_row);
+      }
+    } catch (const platform::RuntimeError& e) {
+      // Only the end of redirected input stops a line.
+      LANDER_FUZZ_CHECK(from_stream && e.code() == platform::kInputPastEnd, "error %d: %s", e.code(), e.what());
     }
-  } catch (const platform::ProgramExit& e) {
-    LANDER_FUZZ_CHECK(e.status == 0, "the program ended with status %d", e.status);
-  } catch (const platform::RuntimeError& e) {
-    // Only the end of redirected input stops a line.
-    LANDER_FUZZ_CHECK(from_stream && e.code() == platform::kInputPastEnd, "error %d: %s", e.code(), e.what());
-  }
+  });
+  LANDER_FUZZ_CHECK(status == 0, "the program ended with status %d", status);
   fuzz::CheckCursor(s, "at the end");
   LANDER_FUZZ_CHECK(s.active_page == active, "the active page moved to %d", s.active_page);
   fuzz::CheckColours(s, s.active_page);

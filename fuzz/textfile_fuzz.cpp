@@ -18,8 +18,9 @@ std::string g_path;
 // The lines of a title file, worked out straight from the rules: the data
 // ends at the first Ctrl+Z; a carriage return ends a line and takes a line
 // feed right after it along; a line feed stays in the text, and so does a
-// carriage return right after such a line feed; code 0 is dropped; a line
-// keeps its first 32,767 characters. Any byte after a line end starts a line.
+// carriage return right after such a line feed; code 0 is dropped, also
+// between a carriage return and its line feed; a line keeps its first 32,767
+// characters. Any byte after a line end starts a line.
 std::vector<std::string> ExpectedLines(const std::string& bytes) {
   const std::string data = bytes.substr(0, bytes.find('\x1a'));
   std::vector<std::string> lines;
@@ -31,7 +32,9 @@ std::vector<std::string> ExpectedLines(const std::string& bytes) {
       const char c = data[i++];
       if (c == '\0') continue;
       if (c == '\r' && !after_kept_lf) {
-        if (i < data.size() && data[i] == '\n') ++i;
+        std::size_t j = i;
+        while (j < data.size() && data[j] == '\0') ++j;
+        if (j < data.size() && data[j] == '\n') i = j + 1;
         break;
       }
       after_kept_lf = c == '\n';

@@ -2,7 +2,7 @@
 #include "game/chain.h"
 
 #include "flight/flight.h"
-#include "game/screens.h"
+#include "game/text_screens.h"
 
 namespace game {
 

@@ -2,7 +2,7 @@
 #include <string_view>
 
 #include "effects/fade.h"
-#include "game/screens.h"
+#include "game/text_screens.h"
 
 namespace game {
 

@@ -1,5 +1,5 @@
 // The title screen: grey stars, the lines of LOGO.DIZ, and a wait for any key.
-#include "game/screens.h"
+#include "game/text_screens.h"
 
 namespace game {
 

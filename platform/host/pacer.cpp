@@ -59,7 +59,7 @@ Clock::time_point Pacer::Beat(Clock::time_point& beat, Clock::duration step) {
 
 void Pacer::Pause() {
   if (!realtime_) return;
-  waited_since_idle_ = true;
+  if (since_ != SinceEmptyAsk::kFrame) since_ = SinceEmptyAsk::kTimedWait;
   const auto end = presenter_.Now() + kPause;
   ShowIfChanged();
   WaitUntil(end, false);
@@ -67,7 +67,7 @@ void Pacer::Pause() {
 
 void Pacer::FadePass() {
   if (!realtime_) return;
-  waited_since_idle_ = true;
+  if (since_ != SinceEmptyAsk::kFrame) since_ = SinceEmptyAsk::kTimedWait;
   // The pass's colours are on the monitor before its wait begins; the passes
   // keep a steady beat, so the time spent showing is part of each pass.
   Beat(fade_beat_, kFadePass);
@@ -77,7 +77,7 @@ void Pacer::FadePass() {
 
 void Pacer::FrameShown() {
   ++frames_;
-  frame_since_idle_ = true;
+  since_ = SinceEmptyAsk::kFrame;
   if (!realtime_) return;
   // Each picture goes up at a tick of the frame rate and stays for one tick,
   // however long the frame took to draw.
@@ -91,21 +91,19 @@ void Pacer::IdleAsk() {
   // The flight asks once per frame and must never wait there; a loop that
   // asks again and again for "any key" sleeps from its second empty ask on.
   // A pause or a fade between two asks is a loop that keeps its own time:
-  // it never waits here either.
+  // it never waits here either. An ask that found a key in between ends a wait.
   const std::uint64_t ask = keyboard_.asks();
-  const bool after_frame = frame_since_idle_;
-  const bool again = idle_seen_ && !after_frame && !waited_since_idle_ && ask == last_idle_ask_ + 1;
-  idle_seen_ = true;
-  last_idle_ask_ = ask;
-  frame_since_idle_ = false;
-  waited_since_idle_ = false;
-  idle_run_ = again ? idle_run_ + 1 : 1;
+  const bool after_frame = since_ == SinceEmptyAsk::kFrame;
+  const bool waiting_for_key = since_ == SinceEmptyAsk::kOnlyAsked && ask == last_empty_ask_ + 1;
+  since_ = SinceEmptyAsk::kOnlyAsked;
+  last_empty_ask_ = ask;
+  waiting_asks_ = waiting_for_key ? waiting_asks_ + 1 : 1;
   // The flight's own ask comes right after its frame went up at the tick;
   // what it has drawn since is on the hidden page, so showing again would
   // only repeat the same picture between ticks.
   if (!after_frame) ShowIfChanged();
-  if (!again) return;
-  WaitUntil(presenter_.Now() + (idle_run_ > kQuickIdleAsks ? kLongIdleTicks * period_ : period_), true);
+  if (!waiting_for_key) return;
+  WaitUntil(presenter_.Now() + (waiting_asks_ > kQuickIdleAsks ? kLongIdleTicks * period_ : period_), true);
 }
 
 }  // namespace platform

@@ -54,12 +54,21 @@ class Pacer {
   Clock::time_point next_tick_{};
   std::uint64_t shown_changes_ = ~0ull;
   std::uint64_t frames_ = 0;
-  bool frame_since_idle_ = false;
   Clock::time_point fade_beat_{};
-  bool idle_seen_ = false;          // an empty ask has been seen
-  std::uint64_t last_idle_ask_ = 0;  // the number of the last empty ask
-  std::uint64_t idle_run_ = 0;       // empty asks in a row, with no frame or wait between
-  bool waited_since_idle_ = false;   // a pause or fade pass came after the last empty ask
+
+  // What the game did since its last empty ask, which tells what an empty
+  // ask is: the flight's once-a-frame look at the keyboard (never waits), a
+  // loop that keeps its own time with pauses or fade passes (never waits),
+  // or a loop that does nothing but ask (a wait for a key: it sleeps).
+  enum class SinceEmptyAsk : std::uint8_t {
+    kStarted,    // no empty ask yet
+    kOnlyAsked,  // nothing but asks
+    kTimedWait,  // a pause or a fade pass
+    kFrame,      // a flight frame went up (with or without a timed wait)
+  };
+  SinceEmptyAsk since_ = SinceEmptyAsk::kStarted;
+  std::uint64_t last_empty_ask_ = 0;  // the number of the last empty ask
+  std::uint64_t waiting_asks_ = 0;    // empty asks in a row of a wait for a key
 };
 
 }  // namespace platform

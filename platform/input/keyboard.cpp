@@ -9,8 +9,9 @@ namespace platform {
 // flood of keys (a stuck key, a pasted text, a hostile event source) costs
 // no memory beyond the queue, and the keys already waiting keep their order.
 bool Keyboard::Push(KeyEvent key) {
-  if (queue_.size() >= kCapacity) return false;
-  queue_.push_back(std::move(key));
+  if (waiting_ >= kCapacity) return false;
+  ring_[(first_ + waiting_) % kCapacity] = std::move(key);
+  ++waiting_;
   return true;
 }
 
@@ -24,16 +25,20 @@ std::optional<KeyEvent> Keyboard::Take(AskFor what) {
   }
   if (source_) source_->OnAsk(*this, what);
   std::optional<KeyEvent> taken;
-  if (!queue_.empty()) {
-    taken = std::move(queue_.front());
-    queue_.pop_front();
+  if (waiting_ > 0) {
+    taken = std::move(ring_[first_]);
+    first_ = (first_ + 1) % kCapacity;
+    --waiting_;
   }
   ++asks_;
   if (observer_) observer_->OnAsk(taken);
   return taken;
 }
 
-void Keyboard::Discard() { queue_.clear(); }
+void Keyboard::Discard() {
+  first_ = 0;
+  waiting_ = 0;
+}
 
 void Keyboard::AskForShot() {
   if (pending_shots_ < kMaxPendingShots) ++pending_shots_;

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <array>
 #include <optional>
 #include <string>
 
@@ -89,7 +89,7 @@ class Keyboard {
   std::optional<KeyEvent> Take(AskFor what = AskFor::kKey);
   // Drops every waiting key (the break, the error stop and a replay do this).
   void Discard();
-  std::size_t Waiting() const { return queue_.size(); }
+  std::size_t Waiting() const { return waiting_; }
 
   // The player asked for a picture (Print Screen): taken at the next ask,
   // so that a replay of the session takes it at the same moment.
@@ -105,7 +105,11 @@ class Keyboard {
   std::uint64_t asks() const { return asks_; }
 
  private:
-  std::deque<KeyEvent> queue_;
+  // A ring of kCapacity keys, as the PC's keyboard buffer was: keys come and
+  // go without taking memory, however many pass through.
+  std::array<KeyEvent, kCapacity> ring_{};
+  std::size_t first_ = 0;
+  std::size_t waiting_ = 0;
   KeySource* source_ = nullptr;
   AskObserver* observer_ = nullptr;
   ShotTaker* shots_ = nullptr;

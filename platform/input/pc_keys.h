@@ -21,8 +21,9 @@ inline constexpr std::uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRig
 inline constexpr std::uint8_t kCtrlLeft = 115, kCtrlRight = 116, kCtrlEnd = 117, kCtrlPgDn = 118,
                               kCtrlHome = 119, kCtrlPgUp = 132;
 inline constexpr std::uint8_t kF11 = 133, kF12 = 134;
+inline constexpr std::uint8_t kShiftF1 = 84;
 // Alt with a letter: the scan code of the letter's key.
-inline constexpr std::uint8_t kAltQ = 16, kAltA = 30, kAltZ = 44;
+inline constexpr std::uint8_t kAltQ = 16, kAltA = 30, kAltZ = 44, kAltX = 45;
 
 // Characters of the keys that have one.
 inline constexpr char kBackspace = 8, kTab = 9, kLineFeed = 10, kEnter = 13, kEsc = 27;

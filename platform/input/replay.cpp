@@ -134,7 +134,9 @@ KeyEvent ParseKey(Lexer& lex) {
                 "\" (names are like Up, Esc, Enter, F1, Ctrl+A, Break, \"a\", char 65, ext 72)"};
 }
 
-ReplayEvent KeyToEvent(const KeyEvent& key, std::uint64_t gap) {
+}  // namespace
+
+ReplayEvent ReplayEvent::FromKey(const KeyEvent& key, std::uint64_t gap) {
   ReplayEvent e;
   e.gap = gap;
   e.kind = ReplayEvent::kKey;
@@ -145,6 +147,8 @@ ReplayEvent KeyToEvent(const KeyEvent& key, std::uint64_t gap) {
   }
   return e;
 }
+
+namespace {
 
 class Parser {
  public:
@@ -202,13 +206,13 @@ class Parser {
     std::uint64_t gap = Number(lex.Word(), kMaxReplayGap, "the number of empty asks before the event");
     std::string_view word = lex.Word();
     if (word == "key") {
-      Add(KeyToEvent(ParseKey(lex), gap));
+      Add(ReplayEvent::FromKey(ParseKey(lex), gap));
     } else if (word == "type") {
       if (!lex.AtQuote()) throw BadLine{"type needs a text in double quotes"};
       std::string text = lex.Quoted();
       if (text.empty()) throw BadLine{"type needs at least one character"};
       for (std::size_t i = 0; i < text.size(); ++i) {
-        Add(KeyToEvent(KeyEvent::Char(static_cast<unsigned char>(text[i])), i == 0 ? gap : 0));
+        Add(ReplayEvent::FromKey(KeyEvent::Char(static_cast<unsigned char>(text[i])), i == 0 ? gap : 0));
       }
     } else if (word == "shot") {
       std::string file = lex.AtQuote() ? lex.Quoted() : std::string(lex.Word());
@@ -346,13 +350,11 @@ std::optional<KeyEvent> KeyFromName(std::string_view name) {
   }
 }
 
-ReplaySource::ReplaySource(ReplayScript script) : script_(std::move(script)) {}
-
 void ReplaySource::UsedUp(Keyboard&) { throw ProgramExit{0}; }
 
 void ReplaySource::OnAsk(Keyboard& keyboard, AskFor) {
   // Only the replay's own keys count.
-  keyboard.Discard();
+  if (!keep_queued_keys_) keyboard.Discard();
   for (;;) {
     if (next_ >= script_.events.size()) return UsedUp(keyboard);
     const ReplayEvent& e = script_.events[next_];

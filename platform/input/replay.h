@@ -51,6 +51,7 @@ struct ReplayEvent {
   std::uint32_t shot = 0;     // index into ReplayScript::shots
 
   KeyEvent Key() const;
+  static ReplayEvent FromKey(const KeyEvent& key, std::uint64_t gap);
 };
 
 struct ReplayScript {
@@ -85,16 +86,22 @@ std::optional<KeyEvent> KeyFromName(std::string_view name);
 // program ends (ProgramExit 0) at the next ask.
 class ReplaySource : public KeySource {
  public:
-  explicit ReplaySource(ReplayScript script);
+  explicit ReplaySource(ReplayScript script) : ReplaySource(std::move(script), false) {}
   void OnAsk(Keyboard& keyboard, AskFor what) override;
   bool Done() const { return next_ >= script_.events.size(); }
 
  protected:
+  // `keep_queued_keys`: keys pushed by others stay in the queue (a script
+  // built in code beside keys a check pushes itself).
+  ReplaySource(ReplayScript script, bool keep_queued_keys)
+      : script_(std::move(script)), keep_queued_keys_(keep_queued_keys) {}
   // What happens when the events are used up: the end of the program.
   virtual void UsedUp(Keyboard& keyboard);
+  void Add(const ReplayEvent& event) { script_.events.push_back(event); }
 
  private:
   ReplayScript script_;
+  bool keep_queued_keys_ = false;
   std::size_t next_ = 0;
   std::uint64_t waited_ = 0;
 };

@@ -104,7 +104,7 @@ void StreamKeySource::OnAsk(Keyboard& keyboard, AskFor what) {
     return;
   }
   auto b = in_.ReadByte();
-  if (!b) throw ProgramExit{0};
+  if (!b) throw InputEnded{};
   keyboard.Push(KeyEvent::Char(*b));
 }
 

@@ -3,12 +3,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/display/screen_state.h"
-#include "platform/host/pacer.h"
 #include "platform/input/keyboard.h"
 #include "platform/machine/screenshots.h"
 #include "platform/values/errors.h"
@@ -18,6 +18,7 @@
 namespace platform {
 
 class Presenter;
+class Pacer;
 
 // Where the console text goes (standard output in the program; a string in
 // tests), and whether the standard streams are redirected.
@@ -35,6 +36,9 @@ struct MachineSetup {
   Console console;
   // Where the player's pictures (Print Screen) go.
   std::string shot_folder = ".";
+  // Where the title text is looked for when the current directory has none
+  // (the installed game's data folder); empty: only the current directory.
+  std::string data_folder;
 };
 
 // Everything beneath the game: one instance for the run. The screens see
@@ -43,15 +47,17 @@ struct MachineSetup {
 class Machine {
  public:
   Machine(Presenter& presenter, const MachineSetup& setup);
+  ~Machine();
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
   // Wiring, before the game runs: where keys come from beside the window
   // (a replay, standard input, a test script) and who sees every ask.
   void UseKeySource(KeySource* source) { keyboard_.SetSource(source); }
-  void UseAskObserver(AskObserver* observer) {
-    keyboard_.SetObserver(observer);
-  }
+  void UseAskObserver(AskObserver* observer) { keyboard_.SetObserver(observer); }
+  // Another writer of the pictures asked for at an ask than the PNG files
+  // (checks that hash them instead).
+  void UseShotTaker(ShotTaker* shots) { keyboard_.SetShotTaker(shots ? shots : &screenshots_); }
 
   // Display (the flight's CopyPage from page 1 to 0 is paced by the frame rate).
   void SetScreenMode(ScreenMode mode, std::optional<int> active = std::nullopt,
@@ -77,8 +83,8 @@ class Machine {
 
   // Time: the pause between text lines (about 0.25 s) and one pass of the
   // palette fade (about 12 ms). Keys typed meanwhile wait in the queue.
-  void Pause() { pacer_.Pause(); }
-  void FadePass() { pacer_.FadePass(); }
+  void Pause();
+  void FadePass();
 
   // Numbers and the file.
   float Random() { return random_.Next(); }
@@ -101,10 +107,10 @@ class Machine {
   const RandomSequence& random() const { return random_; }
   bool FileIsOpen() const { return file1_.IsOpen(); }
   std::uint64_t asks() const { return keyboard_.asks(); }
-  std::uint64_t frames() const { return pacer_.frames(); }
+  std::uint64_t frames() const;
   // While a slow pipe keeps standard input waiting: the window shows its
   // picture and answers its events.
-  void KeepResponsive() { pacer_.Breathe(); }
+  void KeepResponsive();
 
  private:
   friend struct MachineAccess;  // the test support's way in
@@ -112,6 +118,8 @@ class Machine {
   [[noreturn]] void StopTail();  // steps 3 to 6 of the error stop
   std::optional<std::string> EditLine();
   KeyEvent AwaitKey(AskFor what = AskFor::kKey);
+  // One ask of the keyboard; the end of redirected input ends the program here.
+  std::optional<KeyEvent> Ask(AskFor what = AskFor::kKey);
   void ConsoleWrite(std::string_view text);
   void Say(std::string_view text);
   void SayNewLine();
@@ -121,7 +129,8 @@ class Machine {
   RandomSequence random_;
   TextFile file1_;
   Presenter& presenter_;
-  Pacer pacer_;
+  // The pacer is the host's: the screens see only its services above.
+  std::unique_ptr<Pacer> pacer_;
   Console console_;
   Screenshots screenshots_;
 };

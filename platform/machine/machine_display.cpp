@@ -3,17 +3,26 @@
 
 #include "platform/display/text_cells.h"
 #include "platform/host/presenter.h"
+#include "platform/host/pacer.h"
 #include "platform/machine/machine.h"
 
 namespace platform {
 
 Machine::Machine(Presenter& presenter, const MachineSetup& setup)
     : presenter_(presenter),
-      pacer_(presenter, keyboard_, screen_, setup.fps, setup.realtime),
+      pacer_(std::make_unique<Pacer>(presenter, keyboard_, screen_, setup.fps, setup.realtime)),
       console_(setup.console),
       screenshots_(screen_, setup.shot_folder) {
   keyboard_.SetShotTaker(&screenshots_);
+  file1_.SetFallbackFolder(setup.data_folder);
 }
+
+Machine::~Machine() = default;
+
+void Machine::Pause() { pacer_->Pause(); }
+void Machine::FadePass() { pacer_->FadePass(); }
+void Machine::KeepResponsive() { pacer_->Breathe(); }
+std::uint64_t Machine::frames() const { return pacer_->frames(); }
 
 void Machine::SetScreenMode(ScreenMode mode, std::optional<int> active, std::optional<int> visual) {
   platform::SetScreenMode(screen_, mode, active, visual);
@@ -38,7 +47,7 @@ void Machine::CopyPage(int source, int destination) {
   platform::CopyPage(screen_, source, destination);
   // Showing the hidden page is the flight's frame boundary: the monitor keeps
   // each picture for one tick of the frame rate.
-  if (source != destination && destination == screen_.visual_page) pacer_.FrameShown();
+  if (source != destination && destination == screen_.visual_page) pacer_->FrameShown();
 }
 
 Rgb6 Machine::ReadColorRegister(int reg) { return platform::ReadColorRegister(screen_, reg); }

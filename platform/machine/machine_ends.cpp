@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/display/text_cells.h"
+#include "platform/host/pacer.h"
 #include "platform/machine/machine.h"
 
 namespace platform {
@@ -63,9 +64,9 @@ void Machine::StopTail() {
     Say("Hit any key to return to system");
     // A short delay first, so a key already on its way does not end the
     // stop before the message is seen; keys typed before it are dropped.
-    pacer_.Pause();
+    pacer_->Pause();
     keyboard_.Discard();
-    while (!keyboard_.Take()) pacer_.IdleAsk();
+    while (!Ask()) pacer_->IdleAsk();
     SayNewLine();
   }
   throw ProgramExit{0};

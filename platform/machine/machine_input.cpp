@@ -8,6 +8,7 @@
 
 #include "platform/display/text_cells.h"
 #include "platform/input/pc_keys.h"
+#include "platform/host/pacer.h"
 #include "platform/machine/machine.h"
 
 namespace platform {
@@ -147,11 +148,19 @@ class LineView {
 
 }  // namespace
 
+std::optional<KeyEvent> Machine::Ask(AskFor what) {
+  try {
+    return keyboard_.Take(what);
+  } catch (const InputEnded&) {
+    EndProgram();
+  }
+}
+
 // One key awaited: each look at the queue is one ask; an empty one idles.
 KeyEvent Machine::AwaitKey(AskFor what) {
   for (;;) {
-    if (auto key = keyboard_.Take(what)) return std::move(*key);
-    pacer_.IdleAsk();
+    if (auto key = Ask(what)) return std::move(*key);
+    pacer_->IdleAsk();
   }
 }
 
@@ -298,9 +307,9 @@ std::optional<std::string> Machine::EditLine() {
 
 std::string Machine::PollKey() {
   for (;;) {
-    auto key = keyboard_.Take();
+    auto key = Ask();
     if (!key) {
-      pacer_.IdleAsk();
+      pacer_->IdleAsk();
       return {};
     }
     switch (key->kind) {

@@ -37,4 +37,8 @@ struct ProgramExit {
   int status = 0;
 };
 
+// Redirected standard input has no more keys: the program ends as
+// EndProgram ends it (the machine turns this into EndProgram).
+struct InputEnded {};
+
 }  // namespace platform

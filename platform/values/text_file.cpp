@@ -26,13 +26,13 @@ constexpr int kCtrlZ = 26;
 constexpr int kCr = 13;
 constexpr int kLf = 10;
 
+// A dangling link, or a name whose folder part is not a folder: there is
+// no such file to read, as far as the game can tell.
+bool IsMissing(int err) { return err == ENOENT || err == ENOTDIR; }
+
 [[noreturn]] void OpenFailure(const std::string& name, int err) {
+  if (IsMissing(err)) throw RuntimeError(kFileNotFound);
   switch (err) {
-    // A dangling link, or a name whose folder part is not a folder: there is
-    // no such file to read, as far as the game can tell.
-    case ENOENT:
-    case ENOTDIR:
-      throw RuntimeError(kFileNotFound);
     case EACCES:
     case EPERM:
       throw RuntimeError(kPermissionDenied, name + " cannot be read: permission denied");
@@ -47,19 +47,27 @@ void TextFile::Open(const std::string& name) {
   Close();
   // O_NONBLOCK: a FIFO with no writer must not hang the program at the open.
   // Only regular files are accepted below, so the flag never matters for reading.
-  int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) OpenFailure(name, errno);
+  constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+  std::string path = name;
+  int fd = ::open(path.c_str(), kFlags);
+  // The current directory comes first; an installed game started from any
+  // other folder finds the file in its data folder.
+  if (fd < 0 && IsMissing(errno) && !fallback_folder_.empty() && !name.empty() && name[0] != '/') {
+    path = fallback_folder_ + "/" + name;
+    fd = ::open(path.c_str(), kFlags);
+  }
+  if (fd < 0) OpenFailure(path, errno);
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     int err = errno;
     ::close(fd);
-    OpenFailure(name, err);
+    OpenFailure(path, err);
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
     // A pipe or a device could block or never end; the title text is a plain file.
     throw RuntimeError(kFileAccessError,
-                       name + (S_ISDIR(st.st_mode) ? " is a directory" : " is not a regular file"));
+                       path + (S_ISDIR(st.st_mode) ? " is a directory" : " is not a regular file"));
   }
   int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -67,12 +75,13 @@ void TextFile::Open(const std::string& name) {
   if (!file_) {
     int err = errno;
     ::close(fd);
-    OpenFailure(name, err);
+    OpenFailure(path, err);
   }
   // A large buffer: a title file of many megabytes still reads in few system calls.
   std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
-  name_ = name;
+  name_ = path;
   ended_ = false;
+  next_line_begun_ = false;
 }
 
 int TextFile::Get() {
@@ -92,6 +101,7 @@ int TextFile::Peek() {
 }
 
 bool TextFile::AtEnd() {
+  if (next_line_begun_) return false;
   // A Ctrl+Z is the end of the data: nothing after it is ever read.
   int c = Peek();
   if (c == kCtrlZ) ended_ = true;
@@ -101,6 +111,7 @@ bool TextFile::AtEnd() {
 std::string TextFile::ReadLine() {
   if (!file_) throw RuntimeError(kBadFileNumber, "File 1 is not open");
   if (AtEnd()) throw RuntimeError(kInputPastEnd);
+  next_line_begun_ = false;
   std::string line;
   // A carriage return ends the line, with a line feed right after it. A line
   // feed on its own is part of the text, and so is a carriage return right
@@ -115,7 +126,20 @@ std::string TextFile::ReadLine() {
     }
     if (c == 0) continue;  // code 0 is dropped and does not break up a LF CR pair
     if (c == kCr && !after_kept_lf) {
-      if (Peek() == kLf) Get();
+      // Codes 0 between the CR and its LF are dropped too, so CR, 0, LF
+      // ends the line as CR, LF does.
+      int next = Peek();
+      bool dropped = false;
+      while (next == 0) {
+        Get();
+        dropped = true;
+        next = Peek();
+      }
+      if (next == kLf) {
+        Get();
+      } else if (dropped) {
+        next_line_begun_ = true;
+      }
       break;
     }
     after_kept_lf = (c == kLf);
@@ -131,6 +155,7 @@ void TextFile::Close() {
   file_ = nullptr;
   name_.clear();
   ended_ = false;
+  next_line_begun_ = false;
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace platform {
 
@@ -13,8 +14,12 @@ class TextFile {
   TextFile& operator=(const TextFile&) = delete;
   ~TextFile() { Close(); }
 
-  // Opens `name` in the current directory; error 53 when it is missing, an
-  // error stop with a message of its own for any other failure.
+  // Where a file missing from the current directory is looked for next
+  // (the installed game's data folder); empty: nowhere else.
+  void SetFallbackFolder(std::string folder) { fallback_folder_ = std::move(folder); }
+  // Opens `name` in the current directory, else (a relative name missing
+  // there) in the fallback folder; error 53 when neither has it, an error
+  // stop with a message of its own for any other failure.
   void Open(const std::string& name);
   // True when no further character can be read (end of file or Ctrl+Z).
   bool AtEnd();
@@ -29,7 +34,11 @@ class TextFile {
 
   std::FILE* file_ = nullptr;
   std::string name_;
+  std::string fallback_folder_;
   bool ended_ = false;
+  // Codes 0 after a line's CR that no LF followed: they begin the next line,
+  // so there is one more (empty) line even when the data ends right there.
+  bool next_line_begun_ = false;
 };
 
 }  // namespace platform

@@ -1,17 +1,17 @@
-// Test support: the scripted keyboard and the headless test machine.
+// Test support: the scripted key source and the headless test machine.
 #include "support/script.h"
 
 #include "platform/values/errors.h"
 
 namespace testing_support {
 
-ScriptFeeder& ScriptFeeder::Key(platform::KeyEvent key, long gap) {
-  steps_.push_back({gap + pending_idle_, std::move(key)});
+ScriptSource& ScriptSource::Key(platform::KeyEvent key, long gap) {
+  Add(platform::ReplayEvent::FromKey(key, static_cast<std::uint64_t>(gap + pending_idle_)));
   pending_idle_ = 0;
   return *this;
 }
 
-ScriptFeeder& ScriptFeeder::Type(const std::string& text, long gap) {
+ScriptSource& ScriptSource::Type(const std::string& text, long gap) {
   bool first = true;
   for (char c : text) {
     Char(c, first ? gap : 0);
@@ -20,26 +20,16 @@ ScriptFeeder& ScriptFeeder::Type(const std::string& text, long gap) {
   return *this;
 }
 
-ScriptFeeder& ScriptFeeder::Idle(long count) {
+ScriptSource& ScriptSource::Idle(long count) {
   pending_idle_ += count;
   return *this;
 }
 
-void ScriptFeeder::OnAsk(platform::Keyboard& keyboard) {
-  if (next_ >= steps_.size()) {
-    if (keyboard.Waiting() == 0) throw platform::ProgramExit{0};
-    return;
-  }
-  if (waited_ < steps_[next_].gap) {
-    ++waited_;
-    return;
-  }
-  keyboard.Push(steps_[next_].key);
-  ++next_;
-  waited_ = 0;
+void ScriptSource::UsedUp(platform::Keyboard& keyboard) {
+  if (keyboard.Waiting() == 0) throw platform::ProgramExit{0};
 }
 
-void QueueGuard::OnAsk(platform::Keyboard& keyboard) {
+void QueueGuard::OnAsk(platform::Keyboard& keyboard, platform::AskFor) {
   if (keyboard.Waiting() > 0) {
     empty_ = 0;
     return;
@@ -65,20 +55,28 @@ int ExitStatusOf(const std::function<void()>& f) {
   return -1;
 }
 
-TestMachine::TestMachine(bool stdin_redirected, bool stdout_redirected) {
+TestMachine::TestMachine(const TestMachineSetup& setup) {
   out_ = open_memstream(&buffer_, &size_);
-  platform::Console console;
-  console.out = out_;
-  console.stdin_redirected = stdin_redirected;
-  console.stdout_redirected = stdout_redirected;
-  machine_ = std::make_unique<platform::Machine>(host_, 60, false, console);
-  machine_->keyboard.SetFeeder(&script_);
+  app::SessionConfig config;
+  config.keys = app::SessionConfig::Keys::kSource;
+  config.source = &script_;
+  config.realtime = setup.realtime;
+  config.console.out = out_;
+  config.console.stdin_redirected = setup.stdin_redirected;
+  config.console.stdout_redirected = setup.stdout_redirected;
+  session_ = std::make_unique<app::Session>(config);
+  session_->Start(setup.presenter ? *setup.presenter : presenter_);
 }
 
 TestMachine::~TestMachine() {
-  machine_.reset();
+  session_.reset();
   std::fclose(out_);
   std::free(buffer_);
+}
+
+void TestMachine::ReadFrom(platform::InputStream& in) {
+  stream_source_ = std::make_unique<platform::StreamKeySource>(in);
+  m().UseKeySource(stream_source_.get());
 }
 
 std::string TestMachine::ConsoleText() {

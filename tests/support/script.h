@@ -1,4 +1,4 @@
-// Test support: a scripted keyboard and a headless machine whose console is captured.
+// Test support: a scripted key source, and a headless machine built by the Session with its console captured.
 #pragma once
 
 #include <cstdio>
@@ -7,45 +7,63 @@
 #include <string>
 #include <vector>
 
+#include "app/session.h"
 #include "platform/host/headless_presenter.h"
+#include "platform/host/pacer.h"
 #include "platform/input/keyboard.h"
+#include "platform/input/replay.h"
+#include "platform/input/stdin_stream.h"
 #include "platform/machine/machine.h"
+
+namespace platform {
+// The test support's way into the machine: the queue and the screen state
+// that a check sets up directly.
+struct MachineAccess {
+  static Keyboard& keyboard(Machine& m) { return m.keyboard_; }
+  static ScreenState& screen(Machine& m) { return m.screen_; }
+  static TextFile& file(Machine& m) { return m.file1_; }
+  static RandomSequence& random(Machine& m) { return m.random_; }
+  static Pacer& pacer(Machine& m) { return *m.pacer_; }
+};
+}  // namespace platform
 
 namespace testing_support {
 
-// Gives keys at chosen asks, like a replay file: each step waits `gap` empty
-// asks, then yields its key. When the steps are used up the program ends
-// (ProgramExit with status 0), as at the end of a replay.
-class ScriptFeeder : public platform::KeyFeeder {
- public:
-  struct Step {
-    long gap;
-    platform::KeyEvent key;
-  };
-  ScriptFeeder& Key(platform::KeyEvent key, long gap = 0);
-  ScriptFeeder& Char(char c, long gap = 0) { return Key(platform::KeyEvent::Char(static_cast<unsigned char>(c)), gap); }
-  ScriptFeeder& Ext(unsigned char scan, long gap = 0) { return Key(platform::KeyEvent::Ext(scan), gap); }
-  // One key per character, at consecutive asks; "\r" is Enter.
-  ScriptFeeder& Type(const std::string& text, long gap = 0);
-  // `count` asks that find no key.
-  ScriptFeeder& Idle(long count);
+// Short names for the test support's way in.
+inline platform::Keyboard& KeyboardOf(platform::Machine& m) { return platform::MachineAccess::keyboard(m); }
+inline platform::ScreenState& ScreenOf(platform::Machine& m) { return platform::MachineAccess::screen(m); }
+inline platform::TextFile& FileOf(platform::Machine& m) { return platform::MachineAccess::file(m); }
+inline platform::Pacer& PacerOf(platform::Machine& m) { return platform::MachineAccess::pacer(m); }
+inline platform::RandomSequence& RandomOf(platform::Machine& m) { return platform::MachineAccess::random(m); }
 
-  void OnAsk(platform::Keyboard& keyboard) override;
-  bool Done() const { return next_ >= steps_.size(); }
+// Gives keys at chosen asks, as a replay file does (it is one, built in
+// code): each step waits `gap` empty asks, then yields its key. Keys a test
+// pushed itself are kept. When the steps are used up and no key waits, the
+// program ends (ProgramExit with status 0), as at the end of a replay.
+class ScriptSource : public platform::ReplaySource {
+ public:
+  ScriptSource() : ReplaySource({}, /*keep_queued_keys=*/true) {}
+  ScriptSource& Key(platform::KeyEvent key, long gap = 0);
+  ScriptSource& Char(char c, long gap = 0) { return Key(platform::KeyEvent::Char(static_cast<unsigned char>(c)), gap); }
+  ScriptSource& Ext(unsigned char scan, long gap = 0) { return Key(platform::KeyEvent::Ext(scan), gap); }
+  // One key per character, at consecutive asks; "\r" is Enter.
+  ScriptSource& Type(const std::string& text, long gap = 0);
+  // `count` asks that find no key.
+  ScriptSource& Idle(long count);
+
+ protected:
+  void UsedUp(platform::Keyboard& keyboard) override;
 
  private:
-  std::vector<Step> steps_;
-  std::size_t next_ = 0;
-  long waited_ = 0;
   long pending_idle_ = 0;
 };
 
 // Plain queue behaviour for tests that push their keys themselves, with a
 // guard that ends the program instead of hanging when a test forgets the key
 // a wait needs.
-class QueueGuard : public platform::KeyFeeder {
+class QueueGuard : public platform::KeySource {
  public:
-  void OnAsk(platform::Keyboard& keyboard) override;
+  void OnAsk(platform::Keyboard& keyboard, platform::AskFor) override;
 
  private:
   long empty_ = 0;
@@ -56,26 +74,47 @@ int ErrorOf(const std::function<void()>& f);
 // The exit status `f` ends the program with; -1 when it returns.
 int ExitStatusOf(const std::function<void()>& f);
 
-// A headless machine with its console captured in memory.
+// A headless machine with its console captured in memory, built by the
+// Session as every run is, with the script as its key source.
+struct TestMachineSetup {
+  bool stdin_redirected = true;
+  bool stdout_redirected = true;
+  // A presenter of the test's own (one that records what it is shown); the
+  // headless one when none is given.
+  platform::Presenter* presenter = nullptr;
+  bool realtime = false;
+};
+
 class TestMachine {
  public:
-  explicit TestMachine(bool stdin_redirected = true, bool stdout_redirected = true);
+  explicit TestMachine(bool stdin_redirected = true, bool stdout_redirected = true)
+      : TestMachine(TestMachineSetup{stdin_redirected, stdout_redirected}) {}
+  explicit TestMachine(const TestMachineSetup& setup);
   ~TestMachine();
   TestMachine(const TestMachine&) = delete;
   TestMachine& operator=(const TestMachine&) = delete;
 
-  platform::Machine& m() { return *machine_; }
-  ScriptFeeder& script() { return script_; }
+  platform::Machine& m() { return session_->machine(); }
+  app::Session& session() { return *session_; }
+  ScriptSource& script() { return script_; }
+  // Keys and lines from `in` instead of the script, as from redirected standard input.
+  void ReadFrom(platform::InputStream& in);
+  // Another source instead of the script.
+  void UseSource(platform::KeySource& source) { m().UseKeySource(&source); }
+  platform::Keyboard& keyboard() { return platform::MachineAccess::keyboard(m()); }
+  platform::ScreenState& screen() { return platform::MachineAccess::screen(m()); }
+  const platform::HeadlessPresenter& presenter() const { return presenter_; }
   // Everything written to the console so far.
   std::string ConsoleText();
 
  private:
-  platform::HeadlessHost host_;
-  ScriptFeeder script_;
+  platform::HeadlessPresenter presenter_;
+  ScriptSource script_;
   char* buffer_ = nullptr;
   std::size_t size_ = 0;
   std::FILE* out_ = nullptr;
-  std::unique_ptr<platform::Machine> machine_;
+  std::unique_ptr<platform::StreamKeySource> stream_source_;
+  std::unique_ptr<app::Session> session_;
 };
 
 }  // namespace testing_support

@@ -1,0 +1,28 @@
+// Finds the installed data folder relative to the program file.
+#include "app/data_folder.h"
+
+#include <filesystem>
+#include <system_error>
+
+// The install layout's way from the program's folder to the data folder
+// (for a Debian layout: ../share/games/lander); the build sets it.
+#ifndef LANDER_DATA_FROM_BIN
+#define LANDER_DATA_FROM_BIN "../share/lander"
+#endif
+
+namespace app {
+
+std::string DataFolderBeside(const std::string& program) {
+  if (program.empty()) return {};
+  const std::filesystem::path folder = std::filesystem::path(program).parent_path();
+  return (folder / LANDER_DATA_FROM_BIN).lexically_normal().string();
+}
+
+std::string InstalledDataFolder() {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  return DataFolderBeside(self.string());
+}
+
+}  // namespace app

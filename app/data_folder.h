@@ -1,0 +1,17 @@
+// The installed game's data folder, found from where the program itself lies.
+#pragma once
+
+#include <string>
+
+namespace app {
+
+// The data folder that belongs to the program file `program` (absolute):
+// its folder joined with the install layout's way from the program folder
+// to the data folder, so a prefix moved elsewhere as a whole still works.
+std::string DataFolderBeside(const std::string& program);
+
+// The same for the running program (/proc/self/exe); empty when it cannot
+// be told.
+std::string InstalledDataFolder();
+
+}  // namespace app

@@ -1,0 +1,526 @@
+// The real game in a real window: a session played with X key presses, replayed headless to the same pictures, and every way the run can end.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/input/replay.h"
+#include "support/window/xvfb.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::Capture;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The game's last words, as the menu writes them.
+std::string Farewell() {
+  const std::string source = ReadFile(std::string(LANDER_SOURCE_DIR) + "/game/menu.cpp");
+  const std::string mark = "kFarewell = \"";
+  const std::size_t at = source.find(mark);
+  if (at == std::string::npos) return {};
+  const std::size_t start = at + mark.size();
+  return source.substr(start, source.find('"', start) - start);
+}
+
+// A fresh directory for one run of the game, with the title file in it.
+std::string GameDir(const std::string& name) {
+  const fs::path dir = fs::path(::testing::TempDir()) / ("lander-" + name + "-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy_file(fs::path(LANDER_SOURCE_DIR) / "data" / "LOGO.DIZ", dir / "LOGO.DIZ");
+  return dir.string();
+}
+
+// The window's picture sampled at the centres of the mode's pixels, in the
+// 4:3 rectangle the window shows it in.
+Capture Unscale(const Capture& window, int w, int h) {
+  int rw = window.width, rh = window.height;
+  if (rw * 3 > rh * 4)
+    rw = rh * 4 / 3;
+  else
+    rh = rw * 3 / 4;
+  const int rx = (window.width - rw) / 2, ry = (window.height - rh) / 2;
+  Capture out;
+  out.width = w;
+  out.height = h;
+  out.pixels.resize(std::size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      out.pixels[std::size_t(y) * w + x] = window.At(rx + int((x + 0.5) * rw / w), ry + int((y + 0.5) * rh / h));
+  return out;
+}
+
+bool Same(const Capture& a, const Capture& b) {
+  return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
+}
+
+// Where two pictures first differ, for a failure message.
+std::string FirstDifference(const Capture& got, const Capture& want) {
+  if (got.width != want.width || got.height != want.height)
+    return std::to_string(got.width) + "x" + std::to_string(got.height) + " against " + std::to_string(want.width) +
+           "x" + std::to_string(want.height);
+  for (int y = 0; y < got.height; ++y)
+    for (int x = 0; x < got.width; ++x)
+      if (got.At(x, y) != want.At(x, y)) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "first at (%d, %d): %06x, not %06x", x, y, got.At(x, y), want.At(x, y));
+        return buf;
+      }
+  return "none";
+}
+
+void WritePpm(const Capture& c, const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return;
+  std::fprintf(f, "P6 %d %d 255\n", c.width, c.height);
+  for (std::uint32_t p : c.pixels) {
+    const unsigned char rgb[3] = {std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p)};
+    std::fwrite(rgb, 1, 3, f);
+  }
+  std::fclose(f);
+}
+
+// The game without a window on a replay, in `dir`: its exit status.
+int RunHeadless(const std::string& dir, const std::string& replay) {
+  testing_support::ProgramSpec spec;
+  spec.argv = {LANDER_BINARY, "--headless", "--replay", replay};
+  spec.dir = dir;
+  spec.stdout_path = dir + "/stdout.txt";
+  spec.stderr_path = dir + "/stderr.txt";
+  const pid_t pid = testing_support::StartProgram(spec);
+  return pid > 0 ? testing_support::WaitChild(pid, 30000) : -1;
+}
+
+// The pictures of the three places the game waits for the player at the
+// start, as the game itself makes them without a window: the title's wait
+// for a key, the menu's Continue prompt, and the story's wait.
+struct Waits {
+  Capture title, menu, story;
+  std::string error;
+};
+
+Waits MakeWaits() {
+  Waits w;
+  const std::string dir = GameDir("waits");
+  std::ofstream(dir + "/waits.replay") << "lander-replay 1\n"
+                                          "0 shot title.png\n0 key \" \"\n"
+                                          "0 shot menu.png\n0 key \"y\"\n0 key Enter\n"
+                                          "0 shot story.png\n0 end\n";
+  const int status = RunHeadless(dir, "waits.replay");
+  if (status != 0) {
+    w.error = "the headless game ended with " + std::to_string(status) + ": " + ReadFile(dir + "/stderr.txt");
+    return w;
+  }
+  for (auto [picture, name] : {std::pair{&w.title, "title"}, {&w.menu, "menu"}, {&w.story, "story"}}) {
+    std::string why;
+    if (!testing_support::ReadPng(dir + "/" + name + ".png", *picture, &why)) w.error += why + "\n";
+  }
+  if (w.error.empty()) fs::remove_all(dir);
+  return w;
+}
+
+class GameWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!testing_support::ProgramInstalled("Xvfb")) return;
+    std::string why;
+    server_ = testing_support::Xvfb::Start(&why).release();
+    if (!server_) start_error_ = new std::string(why);
+    waits_ = new Waits(MakeWaits());
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+    delete start_error_;
+    start_error_ = nullptr;
+    delete waits_;
+    waits_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (!testing_support::ProgramInstalled("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_NE(server_, nullptr) << (start_error_ ? *start_error_ : "");
+    ASSERT_EQ(waits_->error, "");
+    x_ = std::make_unique<testing_support::XClient>(server_->display());
+    ASSERT_TRUE(x_->ok()) << "cannot talk to " << server_->display();
+    if (!x_->CanPressKeys()) GTEST_SKIP() << "the X server cannot press keys (no XTEST or no libXtst)";
+  }
+
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      testing_support::WaitChild(pid_, 5000);
+    }
+    // What a failed run left is kept to look at.
+    if (!HasFailure())
+      for (const std::string& dir : dirs_) fs::remove_all(dir);
+  }
+
+  std::string Dir(const std::string& name) {
+    dirs_.push_back(GameDir(name));
+    return dirs_.back();
+  }
+
+  // Starts the game in a window, in a directory of its own.
+  void Start(const std::string& name, std::vector<std::string> args,
+             std::vector<std::pair<std::string, std::string>> env = {}) {
+    dir_ = Dir(name);
+    testing_support::ProgramSpec spec;
+    spec.argv = {LANDER_BINARY};
+    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+    spec.env = {{"DISPLAY", server_->display()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}};
+    // In a sanitizer build the window's desktop libraries (D-Bus, the GL
+    // driver) leave allocations at exit that are none of the game's; its
+    // own are checked by the runs without a window.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    spec.env.push_back({"ASAN_OPTIONS", std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0"});
+    spec.env.insert(spec.env.end(), env.begin(), env.end());
+    spec.dir = dir_;
+    spec.stdout_path = dir_ + "/stdout.txt";
+    spec.stderr_path = dir_ + "/stderr.txt";
+    pid_ = testing_support::StartProgram(spec);
+    ASSERT_GT(pid_, 0);
+  }
+
+  // True while the game has not ended (its end is left for End to collect).
+  bool Running() {
+    siginfo_t info{};
+    return waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+  }
+
+  std::string Why() { return "; the game's errors: " + ReadFile(dir_ + "/stderr.txt"); }
+
+  // Polls until `done` holds, at most `timeout`; false when the game ended first.
+  template <typename Done>
+  bool PollUntil(Done done, milliseconds timeout = milliseconds(20000)) {
+    const auto end = Clock::now() + timeout;
+    while (Clock::now() < end && Running()) {
+      if (done()) return true;
+      std::this_thread::sleep_for(milliseconds(5));
+    }
+    return done();
+  }
+
+  ::testing::AssertionResult WaitForWindow() {
+    if (!PollUntil([&] { return x_->FindWindow("Lander", window_); }))
+      return ::testing::AssertionFailure() << "no window titled Lander" << Why();
+    x_->Focus(window_);
+    return ::testing::AssertionSuccess();
+  }
+
+  // What the window shows now, at the mode's size.
+  Capture Shown(int w = 640, int h = 480) {
+    Capture c;
+    if (!x_->CaptureWindow(window_, c) || c.width == 0) return {};
+    return Unscale(c, w, h);
+  }
+
+  ::testing::AssertionResult WaitUntilShows(const Capture& picture, const std::string& what) {
+    Capture last;
+    if (PollUntil([&] { return Same(last = Shown(picture.width, picture.height), picture); }))
+      return ::testing::AssertionSuccess();
+    if (last.width == 0)
+      return ::testing::AssertionFailure() << "the window " << window_ << " cannot be read (it was shown, then replaced?)"
+                                           << Why();
+    std::string file = dir_ + "/window-" + what + ".ppm";
+    std::replace(file.begin() + dir_.size(), file.end(), ' ', '-');
+    WritePpm(last, file);
+    return ::testing::AssertionFailure() << "the window never showed the " << what << " picture ("
+                                         << FirstDifference(last, picture) << "; last capture in " << file << ")"
+                                         << Why();
+  }
+
+  ::testing::AssertionResult WaitUntilChangesFrom(const Capture& picture, const std::string& what) {
+    if (PollUntil([&] {
+          const Capture now = Shown(picture.width, picture.height);
+          return now.width != 0 && !Same(now, picture);
+        }))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the window kept showing " << what << Why();
+  }
+
+  ::testing::AssertionResult Press(const std::string& key) {
+    if (x_->PressKey(key)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "cannot press " << key;
+  }
+
+  ::testing::AssertionResult WaitForFile(const std::string& name) {
+    const std::string path = dir_ + "/" + name;
+    if (PollUntil([&] { return fs::exists(path); })) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << name << " was never written" << Why();
+  }
+
+  // The exit status, waiting at most `timeout_ms`.
+  int End(int timeout_ms) {
+    const int status = testing_support::WaitChild(pid_, timeout_ms);
+    pid_ = -1;
+    return status;
+  }
+
+  static testing_support::Xvfb* server_;
+  static std::string* start_error_;
+  static Waits* waits_;
+  std::unique_ptr<testing_support::XClient> x_;
+  std::string dir_;
+  std::vector<std::string> dirs_;
+  pid_t pid_ = -1;
+  unsigned long window_ = 0;
+};
+
+testing_support::Xvfb* GameWindowTest::server_ = nullptr;
+std::string* GameWindowTest::start_error_ = nullptr;
+Waits* GameWindowTest::waits_ = nullptr;
+
+TEST_F(GameWindowTest, ASessionPlayedInTheWindowReplaysHeadlessToTheSamePictures) {
+  const Waits& w = *waits_;
+  Start("session", {"--record", "session.replay"});
+  ASSERT_TRUE(WaitForWindow());
+
+  // At each of the three waits: Print Screen, the picture file, and the
+  // window showing that same picture.
+  struct Shot {
+    const char* wait;
+    const Capture* picture;
+    std::vector<std::string> keys_after;  // what the player types then
+  };
+  const Shot shots[] = {
+      {"title", &w.title, {"space"}},
+      {"menu", &w.menu, {"y", "Return"}},
+      {"story", &w.story, {"space"}},
+  };
+  int number = 0;
+  for (const Shot& shot : shots) {
+    ASSERT_TRUE(WaitUntilShows(*shot.picture, shot.wait));
+    ASSERT_TRUE(Press("Print"));
+    char name[32];
+    std::snprintf(name, sizeof name, "lander-%04d.png", ++number);
+    ASSERT_TRUE(WaitForFile(name));
+    Capture png;
+    std::string why;
+    ASSERT_TRUE(testing_support::ReadPng(dir_ + "/" + name, png, &why)) << why;
+    const Capture window = Shown(png.width, png.height);
+    EXPECT_TRUE(Same(window, png)) << shot.wait << ": the window and " << name << " differ, "
+                                   << FirstDifference(window, png);
+    for (const std::string& key : shot.keys_after) ASSERT_TRUE(Press(key));
+  }
+
+  // The descent: once its frames are on the window, thrust, left, right, a
+  // picture of the flight, and Esc back to the menu.
+  ASSERT_TRUE(WaitUntilChangesFrom(w.story, "the story"));
+  for (const char* key : {"Up", "Left", "Right", "Print", "Escape"}) ASSERT_TRUE(Press(key));
+  ASSERT_TRUE(WaitForFile("lander-0004.png"));
+  ASSERT_TRUE(WaitUntilShows(w.menu, "menu after the descent"));
+  ASSERT_TRUE(Press("n"));
+  ASSERT_TRUE(Press("Return"));
+  EXPECT_EQ(End(10000), 0) << Why();
+
+  const std::string farewell = Farewell();
+  ASSERT_FALSE(farewell.empty()) << "no farewell found in game/menu.cpp";
+  const std::string out = ReadFile(dir_ + "/stdout.txt");
+  EXPECT_NE(out.find(farewell), std::string::npos) << "standard output: " << out;
+
+  // The record, played without a window elsewhere, takes the same pictures
+  // at the same moments of the game, the one in flight included.
+  const std::string record = ReadFile(dir_ + "/session.replay");
+  for (const char* key : {" key Up", " key Left", " key Right", " key Esc", " key \"n\""})
+    EXPECT_NE(record.find(key), std::string::npos) << key << " is not in the record:\n" << record;
+  const std::string again = Dir("session-replayed");
+  fs::copy_file(dir_ + "/session.replay", again + "/session.replay");
+  ASSERT_EQ(RunHeadless(again, "session.replay"), 0) << ReadFile(again + "/stderr.txt");
+  EXPECT_NE(ReadFile(again + "/stdout.txt").find(farewell), std::string::npos);
+  for (int i = 1; i <= 4; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "lander-%04d.png", i);
+    Capture live, replayed;
+    std::string why;
+    ASSERT_TRUE(testing_support::ReadPng(dir_ + "/" + name, live, &why)) << why;
+    ASSERT_TRUE(testing_support::ReadPng(again + "/" + name, replayed, &why)) << why;
+    EXPECT_TRUE(Same(live, replayed)) << name << ": " << FirstDifference(replayed, live);
+  }
+}
+
+// Where the game is when the run is ended from outside.
+enum class Stage { kKeyWait, kPause, kLineInput, kFade, kFlight };
+struct EndCase {
+  Stage stage;
+  const char* stage_name;
+  int signal;  // 0: the window's close button
+  const char* end_name;
+};
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.end_name << " during " << c.stage_name; }
+
+std::vector<EndCase> EndCases() {
+  const std::pair<Stage, const char*> stages[] = {{Stage::kKeyWait, "KeyWait"},
+                                                  {Stage::kPause, "Pause"},
+                                                  {Stage::kLineInput, "LineInput"},
+                                                  {Stage::kFade, "Fade"},
+                                                  {Stage::kFlight, "Flight"}};
+  const std::pair<int, const char*> ends[] = {{0, "Close"}, {SIGINT, "Sigint"}, {SIGTERM, "Sigterm"}};
+  std::vector<EndCase> cases;
+  for (auto [stage, stage_name] : stages)
+    for (auto [signal, end_name] : ends) cases.push_back({stage, stage_name, signal, end_name});
+  return cases;
+}
+
+class GameEndTest : public GameWindowTest, public ::testing::WithParamInterface<EndCase> {
+ protected:
+  // How far the cyan of the menu's frame has faded: its green, 170 at full
+  // strength (register 42), 0 at the end.
+  int FrameCyan() {
+    const Capture c = Shown();
+    return c.width ? int((c.At(79, 200) >> 8) & 255) : -1;
+  }
+
+  // Plays up to `stage` and makes sure the game is in it.
+  void PlayTo(Stage stage) {
+    const Waits& w = *waits_;
+    ASSERT_TRUE(WaitUntilShows(w.title, "title"));
+    if (stage == Stage::kKeyWait) return;
+    ASSERT_TRUE(Press("space"));
+    if (stage == Stage::kPause) {
+      // The menu's lines come one pause after another for nearly two
+      // seconds; its first line on the window is the first pause.
+      ASSERT_TRUE(WaitUntilChangesFrom(w.title, "the title"));
+      ASSERT_FALSE(Same(Shown(), w.menu)) << "the menu was already finished";
+      return;
+    }
+    ASSERT_TRUE(WaitUntilShows(w.menu, "menu"));
+    if (stage == Stage::kLineInput) return;
+    if (stage == Stage::kFade) {
+      ASSERT_TRUE(Press("n"));
+      ASSERT_TRUE(Press("Return"));
+      // Early in the fade, with most of it still to come.
+      ASSERT_TRUE(PollUntil([&] {
+        const int cyan = FrameCyan();
+        return cyan > 0 && cyan < 170;
+      }));
+      ASSERT_GE(FrameCyan(), 40) << "the fade was nearly over before it was seen";
+      return;
+    }
+    ASSERT_TRUE(Press("y"));
+    ASSERT_TRUE(Press("Return"));
+    ASSERT_TRUE(WaitUntilShows(w.story, "story"));
+    ASSERT_TRUE(Press("space"));
+    ASSERT_TRUE(WaitUntilChangesFrom(w.story, "the story"));
+    // Two different frames: the descent is running.
+    const Capture frame = Shown(640, 350);
+    ASSERT_TRUE(WaitUntilChangesFrom(frame, "one frame of the descent"));
+  }
+};
+
+TEST_P(GameEndTest, EndsWithinHalfASecondWithItsStatusAndACompleteRecord) {
+  const EndCase& c = GetParam();
+  Start(std::string(c.stage_name) + "-" + c.end_name, {"--record", "record.replay"});
+  ASSERT_TRUE(WaitForWindow());
+  PlayTo(c.stage);
+  if (HasFatalFailure()) return;
+
+  const auto asked = Clock::now();
+  if (c.signal)
+    ASSERT_EQ(kill(pid_, c.signal), 0);
+  else
+    ASSERT_TRUE(x_->RequestClose(window_));
+  const int status = End(5000);
+  const auto took = Clock::now() - asked;
+  EXPECT_EQ(status, c.signal ? 128 + c.signal : 0) << Why();
+  EXPECT_LT(took, milliseconds(500)) << std::chrono::duration_cast<milliseconds>(took).count() << " ms";
+
+  // The record holds whole lines only, reads back, and says where it ended.
+  const std::string record = ReadFile(dir_ + "/record.replay");
+  ASSERT_FALSE(record.empty());
+  EXPECT_EQ(record.back(), '\n') << record;
+  try {
+    const platform::ReplayScript script = platform::ParseReplay(record, "record.replay");
+    ASSERT_FALSE(script.events.empty());
+    EXPECT_EQ(script.events.back().kind, platform::ReplayEvent::kEnd) << record;
+  } catch (const platform::ReplayError& e) {
+    ADD_FAILURE() << e.what() << "\n" << record;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, GameEndTest, ::testing::ValuesIn(EndCases()), [](const auto& info) {
+  return std::string(info.param.end_name) + "During" + info.param.stage_name;
+});
+
+// The game's sound through SDL's disk driver, which writes the samples to a
+// file in real time instead of to a loudspeaker.
+class GameSoundTest : public GameWindowTest {
+ protected:
+  static void SetUpTestSuite() {
+    if (!testing_support::ProgramInstalled("Xvfb")) return;
+    std::string why;
+    // A small screen: the window opens at 640x480 and costs little to draw.
+    server_ = testing_support::Xvfb::Start(&why, "800x600x24").release();
+    if (!server_) start_error_ = new std::string(why);
+  }
+
+  void SetUp() override {
+    if (!testing_support::ProgramInstalled("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_NE(server_, nullptr) << (start_error_ ? *start_error_ : "");
+    bool disk = false;
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) disk |= std::string(SDL_GetAudioDriver(i)) == "disk";
+    if (!disk) GTEST_SKIP() << "this SDL has no disk audio driver";
+  }
+};
+
+TEST_F(GameSoundTest, TheTouchdownBellIsAnEightHundredHertzToneOnTheSoundDevice) {
+  // The recorded session with its one touchdown, shown in the window at a
+  // quick frame rate.
+  Start("sound", {"--fps", "240", "--replay", std::string(LANDER_TEST_DATA) + "/session.replay"},
+        {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", "bell.raw"}});
+  ASSERT_EQ(End(120000), 0) << Why();
+
+  // Mono 16-bit samples at 48 kHz, as the window asks for them.
+  const std::string raw = ReadFile(dir_ + "/bell.raw");
+  std::vector<std::int16_t> samples(raw.size() / 2);
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    samples[i] = std::int16_t(std::uint8_t(raw[2 * i]) | std::uint8_t(raw[2 * i + 1]) << 8);
+  ASSERT_GT(samples.size(), 48000u) << "the sound device wrote less than a second";
+  struct Tone {
+    std::size_t first, count;
+  };
+  std::vector<Tone> tones;
+  for (std::size_t i = 0; i < samples.size();) {
+    if (samples[i] == 0) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < samples.size() && samples[j] != 0) ++j;
+    tones.push_back({i, j - i});
+    i = j;
+  }
+  // One bell on the console, one tone on the sound device.
+  const std::string out = ReadFile(dir_ + "/stdout.txt");
+  ASSERT_EQ(std::count(out.begin(), out.end(), '\a'), 1);
+  ASSERT_EQ(tones.size(), 1u);
+  const Tone& t = tones[0];
+  EXPECT_NEAR(double(t.count) / 48000, 0.25, 0.01);
+  int flips = 0;
+  for (std::size_t i = t.first + 1; i < t.first + t.count; ++i) {
+    ASSERT_EQ(std::abs(samples[i]), std::abs(samples[t.first])) << "a square wave has two levels; sample " << i;
+    if ((samples[i] > 0) != (samples[i - 1] > 0)) ++flips;
+  }
+  EXPECT_NEAR((flips + 1) / 2.0 / (double(t.count) / 48000), 800, 10);
+}
+
+}  // namespace
