@@ -8,8 +8,9 @@
 #   standard output. Environment: SECONDS_EACH (default 10), SIZES (default
 #   "640x480 1280x960 1920x1080"), STARTS (start-up runs, default 5).
 #
-# For each window size one Xvfb runs, and four programs side by side for
-# SECONDS_EACH seconds of frames at 60 Hz:
+# For each window size four programs run side by side for SECONDS_EACH
+# seconds of frames at 60 Hz, each on an Xvfb of its own (with no window
+# manager SDL gives every new window the focus, and the game would hold):
 #   - the minimal presenter: a 640x480 picture through SDL's renderer,
 #     uploaded, copied and presented each frame (bench/min_presenter.cpp);
 #   - the game in a long flight on the card path (LANDER_PRESENTER=card:
@@ -21,8 +22,8 @@
 # The game is `lander --replay`, paced in real time, its frame trace read
 # through a named pipe. Its window size follows the screen: on 1024x768 it
 # opens at 640x480, on 1280x1024 at 1280x960; 1920x1080 is the whole screen
-# (fullscreen's size: the windows are moved to 0,0 and sized to the screen,
-# as there is no window manager to make them fullscreen). Start-up and the
+# (fullscreen's size: the game's windows are moved to 0,0 and sized to the
+# screen, as there is no window manager to make them fullscreen). Start-up and the
 # title's idle CPU are measured on both paths, one program at a time.
 set -euo pipefail
 
@@ -44,13 +45,13 @@ command -v Xvfb >/dev/null || { echo "cpu_compare: Xvfb is not installed (tools/
 command -v xdotool >/dev/null || { echo "cpu_compare: xdotool is not installed (tools/deps.sh bench)" >&2; exit 2; }
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/lander-cpu.XXXXXX")"
-xvfb_pid=""
+xvfb_pids=""
 stop_xvfb() {
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=""
-  fi
+  for pid in $xvfb_pids; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  xvfb_pids=""
 }
 trap 'stop_xvfb; rm -rf "$work"' EXIT
 : >"$results"
@@ -70,7 +71,7 @@ start_xvfb() {  # start_xvfb WxHxD: sets DISPLAY
   rm -f "$fifo"
   mkfifo "$fifo"
   Xvfb -displayfd 3 -screen 0 "$1" -br -nolisten tcp -noreset 3>"$fifo" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
+  xvfb_pids="$xvfb_pids $!"
   local n=""
   # Xvfb writes its display number once it accepts clients.
   read -r -t 20 n <"$fifo" || true
@@ -84,11 +85,11 @@ put() { echo "$1=$2" >>"$results"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
 
 # The game's windows sized to the whole screen once they are there.
-fill_screen() {  # fill_screen W H COUNT: COUNT windows named Lander
+fill_screen() {  # fill_screen W H: the window named Lander on $DISPLAY
   local ids="" deadline=$((SECONDS + 20))
   while [ $SECONDS -lt $deadline ]; do
     ids=$(xdotool search --name '^Lander$' 2>/dev/null || true)
-    [ "$(echo "$ids" | grep -c .)" -ge "$3" ] && break
+    [ -n "$ids" ] && break
     sleep 0.1
   done
   for id in $ids; do
@@ -107,7 +108,7 @@ for size in $sizes; do
     *) echo "cpu_compare: size $size: 640x480, 1280x960 or 1920x1080" >&2; exit 2 ;;
   esac
   start_xvfb "$screen"
-  echo "== Window $size (Xvfb $screen on $DISPLAY)"
+  echo "== Window $size (Xvfb $screen)"
 
   for path in card framebuffer; do
     # From the start of the process to the title's stars on the screen.
@@ -128,20 +129,30 @@ for size in $sizes; do
   done
 
   # Side by side: the presenter, the game on both paths, the floor.
+  start_xvfb "$screen"
+  d_card=$DISPLAY
+  start_xvfb "$screen"
+  d_fb=$DISPLAY
+  start_xvfb "$screen"
+  d_floor=$DISPLAY
+  start_xvfb "$screen"
   "$probe" frames --seconds "$seconds" --timeout 30 -- "$presenter" --size "$size" --seconds $((seconds + 4)) --ticks \
     >"$work/r.pres" 2>"$work/pres.err" &
   p1=$!
-  LANDER_PRESENTER=card "$probe" frames --seconds "$seconds" --timeout 60 --fifo "$work/trace.card" --dir "$work/data" -- \
+  DISPLAY=$d_card LANDER_PRESENTER=card "$probe" frames --seconds "$seconds" --timeout 60 --fifo "$work/trace.card" --dir "$work/data" -- \
     "$lander" --replay "$work/flight.replay" --trace "$work/trace.card" >"$work/r.card" 2>>"$work/game.log" &
   p2=$!
-  LANDER_PRESENTER=framebuffer "$probe" frames --seconds "$seconds" --timeout 60 --fifo "$work/trace.fb" \
+  DISPLAY=$d_fb LANDER_PRESENTER=framebuffer "$probe" frames --seconds "$seconds" --timeout 60 --fifo "$work/trace.fb" \
     --dir "$work/data" -- "$lander" --replay "$work/flight.replay" --trace "$work/trace.fb" \
     >"$work/r.fb" 2>>"$work/game.log" &
   p3=$!
-  "$probe" frames --seconds "$seconds" --timeout 30 -- "$floor" --size "$size" --seconds $((seconds + 4)) --ticks \
+  DISPLAY=$d_floor "$probe" frames --seconds "$seconds" --timeout 30 -- "$floor" --size "$size" --seconds $((seconds + 4)) --ticks \
     >"$work/r.floor" 2>"$work/floor.err" &
   p4=$!
-  [ $full = 1 ] && fill_screen "$w" "$h" 2
+  if [ $full = 1 ]; then
+    DISPLAY=$d_card fill_screen "$w" "$h"
+    DISPLAY=$d_fb fill_screen "$w" "$h"
+  fi
   ok=0
   for p in $p1 $p2 $p3 $p4; do wait "$p" || ok=1; done
   if [ $ok != 0 ]; then

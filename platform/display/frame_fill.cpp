@@ -51,10 +51,14 @@ const std::uint32_t* FrameFiller::Wide(int y) {
       for (int k = 0; k < repeat_; ++k) run[k] = c;
     }
   } else {
-    // Seams across: the row through the colours, then through the taps.
+    // Seams across: the row through the colours, then through the taps,
+    // where most are plain copies.
     std::uint32_t* line = wide_[slot].data() + columns_.size();
     for (int x = 0; x < w_; ++x) line[x] = colours_[src[x]];
-    StretchRow(line, columns_.data(), columns_.size(), out);
+    const std::size_t n = columns_.size();
+    const SharpScaler::Tap* taps = columns_.data();
+    for (std::size_t i = 0; i < n; ++i)
+      out[i] = taps[i].weight == 0 ? line[taps[i].a] : BlendPixel(line[taps[i].a], line[taps[i].b], taps[i].weight);
   }
   return out;
 }

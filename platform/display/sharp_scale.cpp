@@ -35,18 +35,9 @@ void BlendRows(const std::uint32_t* a32, const std::uint32_t* b32, std::uint32_t
   for (int i = bytes / 32 * 32; i < bytes; ++i) out[i] = MixByte(a[i], b[i], wa, wb);
 }
 
-// The four channels of a pixel sit in 16-bit lanes of one 64-bit word (in
-// the order 0, 2, 1, 3), so a blend takes two multiplications.
 void StretchRow(const std::uint32_t* __restrict src, const SharpScaler::Tap* __restrict taps, std::size_t n,
                 std::uint32_t* __restrict out) {
-  constexpr std::uint64_t kLanes = 0x00FF00FF00FF00FFull;
-  auto spread = [](std::uint32_t c) { return (c | (static_cast<std::uint64_t>(c) << 24)) & kLanes; };
-  for (std::size_t i = 0; i < n; ++i) {
-    const SharpScaler::Tap& t = taps[i];
-    const std::uint64_t mixed =
-        ((spread(src[t.a]) * (256 - t.weight) + spread(src[t.b]) * t.weight + 0x0080008000800080ull) >> 8) & kLanes;
-    out[i] = static_cast<std::uint32_t>(mixed | (mixed >> 24));
-  }
+  for (std::size_t i = 0; i < n; ++i) out[i] = BlendPixel(src[taps[i].a], src[taps[i].b], taps[i].weight);
 }
 
 PictureRect FitFourByThree(int out_w, int out_h) {

@@ -66,6 +66,16 @@ class SharpScaler {
   std::vector<std::uint32_t> wide_;  // the source rows stretched across, when they need it
 };
 
+// Two pixels mixed, `weight` / 256 of the second, each byte rounded as
+// BlendRows does. The four bytes sit in 16-bit lanes of one 64-bit word (in
+// the order 0, 2, 1, 3), so a blend takes two multiplications.
+inline std::uint32_t BlendPixel(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
+  constexpr std::uint64_t kLanes = 0x00FF00FF00FF00FFull;
+  const auto spread = [](std::uint32_t c) { return (c | (static_cast<std::uint64_t>(c) << 24)) & kLanes; };
+  const std::uint64_t mixed = ((spread(a) * (256 - weight) + spread(b) * weight + 0x0080008000800080ull) >> 8) & kLanes;
+  return static_cast<std::uint32_t>(mixed | (mixed >> 24));
+}
+
 // A row of pixels stretched across through the `n` taps of its axis, each
 // blend rounded per byte as BlendRows does.
 void StretchRow(const std::uint32_t* src, const SharpScaler::Tap* taps, std::size_t n, std::uint32_t* out);

@@ -880,9 +880,9 @@ std::unique_ptr<Presenter> OpenSdlWindow(const SdlWindowOptions& options, std::s
   }
   SDL_SetWindowMinimumSize(window, 320, 240);
   {
-    std::vector<std::uint32_t> icon = DrawIcon(kIconSize);
+    std::vector<std::uint8_t> icon = IconRgba(kIconSize);
     if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), kIconSize, kIconSize, 32, kIconSize * 4,
-                                                            SDL_PIXELFORMAT_ARGB8888)) {
+                                                            SDL_PIXELFORMAT_RGBA32)) {
       SDL_SetWindowIcon(window, s);
       SDL_FreeSurface(s);
     }
