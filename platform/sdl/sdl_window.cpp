@@ -518,7 +518,6 @@ class SdlWindow final : public Presenter {
     const bool held = Held();
     if (held == holding_) return held;
     holding_ = held;
-    if (std::getenv("LANDER_DEBUG_HOLD")) std::fprintf(stderr, "hold %d paused %d min %d unfocused %d\n", held, paused_, minimised_, unfocused_);
     if (audio_) {
       // The bell stops with the game and does not come back after it.
       if (held) SDL_ClearQueuedAudio(audio_);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -193,6 +194,8 @@ class GameWindowTest : public ::testing::Test {
     // own are checked by the runs without a window.
     const char* asan = std::getenv("ASAN_OPTIONS");
     spec.env.push_back({"ASAN_OPTIONS", std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0"});
+    // The way the window shows its pictures, when the test names one.
+    if (!presenter_.empty()) spec.env.push_back({"LANDER_PRESENTER", presenter_});
     spec.env.insert(spec.env.end(), env.begin(), env.end());
     spec.dir = dir_;
     spec.stdout_path = dir_ + "/stdout.txt";
@@ -282,6 +285,7 @@ class GameWindowTest : public ::testing::Test {
   std::unique_ptr<testing_support::XClient> x_;
   std::string dir_;
   std::vector<std::string> dirs_;
+  std::string presenter_;  // "card", "framebuffer", or empty for the game's own choice
   pid_t pid_ = -1;
   unsigned long window_ = 0;
 };
@@ -290,7 +294,19 @@ testing_support::Xvfb* GameWindowTest::server_ = nullptr;
 std::string* GameWindowTest::start_error_ = nullptr;
 Waits* GameWindowTest::waits_ = nullptr;
 
-TEST_F(GameWindowTest, ASessionPlayedInTheWindowReplaysHeadlessToTheSamePictures) {
+// The window's two ways of showing pictures: the graphics card's renderer
+// and the window's own framebuffer.
+const char* const kPaths[] = {"card", "framebuffer"};
+
+class GamePathTest : public GameWindowTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    GameWindowTest::SetUp();
+    presenter_ = GetParam();
+  }
+};
+
+TEST_P(GamePathTest, ASessionPlayedInTheWindowReplaysHeadlessToTheSamePictures) {
   const Waits& w = *waits_;
   Start("session", {"--record", "session.replay"});
   ASSERT_TRUE(WaitForWindow());
@@ -358,6 +374,12 @@ TEST_F(GameWindowTest, ASessionPlayedInTheWindowReplaysHeadlessToTheSamePictures
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(Paths, GamePathTest, ::testing::ValuesIn(kPaths), [](const auto& info) {
+  std::string path = info.param;
+  path[0] = char(std::toupper(path[0]));
+  return path;
+});
+
 // Where the game is when the run is ended from outside.
 enum class Stage { kKeyWait, kPause, kLineInput, kFade, kFlight };
 struct EndCase {
@@ -365,8 +387,11 @@ struct EndCase {
   const char* stage_name;
   int signal;  // 0: the window's close button
   const char* end_name;
+  const char* path;  // how the window shows its pictures
 };
-void PrintTo(const EndCase& c, std::ostream* os) { *os << c.end_name << " during " << c.stage_name; }
+void PrintTo(const EndCase& c, std::ostream* os) {
+  *os << c.end_name << " during " << c.stage_name << " on the " << c.path << " path";
+}
 
 std::vector<EndCase> EndCases() {
   const std::pair<Stage, const char*> stages[] = {{Stage::kKeyWait, "KeyWait"},
@@ -377,7 +402,8 @@ std::vector<EndCase> EndCases() {
   const std::pair<int, const char*> ends[] = {{0, "Close"}, {SIGINT, "Sigint"}, {SIGTERM, "Sigterm"}};
   std::vector<EndCase> cases;
   for (auto [stage, stage_name] : stages)
-    for (auto [signal, end_name] : ends) cases.push_back({stage, stage_name, signal, end_name});
+    for (auto [signal, end_name] : ends)
+      for (const char* path : kPaths) cases.push_back({stage, stage_name, signal, end_name, path});
   return cases;
 }
 
@@ -429,7 +455,8 @@ class GameEndTest : public GameWindowTest, public ::testing::WithParamInterface<
 
 TEST_P(GameEndTest, EndsWithinHalfASecondWithItsStatusAndACompleteRecord) {
   const EndCase& c = GetParam();
-  Start(std::string(c.stage_name) + "-" + c.end_name, {"--record", "record.replay"});
+  presenter_ = c.path;
+  Start(std::string(c.stage_name) + "-" + c.end_name + "-" + c.path, {"--record", "record.replay"});
   ASSERT_TRUE(WaitForWindow());
   PlayTo(c.stage);
   if (HasFatalFailure()) return;
@@ -458,7 +485,9 @@ TEST_P(GameEndTest, EndsWithinHalfASecondWithItsStatusAndACompleteRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, GameEndTest, ::testing::ValuesIn(EndCases()), [](const auto& info) {
-  return std::string(info.param.end_name) + "During" + info.param.stage_name;
+  std::string path = info.param.path;
+  path[0] = char(std::toupper(path[0]));
+  return std::string(info.param.end_name) + "During" + info.param.stage_name + "On" + path;
 });
 
 // The game's sound through SDL's disk driver, which writes the samples to a

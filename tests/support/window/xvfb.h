@@ -110,6 +110,7 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool running() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   void Send(const std::string& line);
   // The child's next line; false when it ended or said nothing in time.
   bool Receive(std::string& line, int timeout_ms = 10000);
