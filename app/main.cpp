@@ -9,7 +9,9 @@
 #include "app/session.h"
 #include "platform/host/headless_presenter.h"
 #include "platform/input/stdin_stream.h"
+#include "platform/machine/screenshots.h"
 #include "platform/sdl/sdl_window.h"
+#include "platform/values/stop_signals.h"
 
 namespace {
 
@@ -21,6 +23,8 @@ int UsageError(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed pipe or the file size limit fails a write; it never kills the game.
+  platform::IgnoreOutputSignals();
   app::Options options;
   std::string error;
   if (!app::ParseOptions(argc, argv, options, error)) return UsageError(error);
@@ -48,17 +52,25 @@ int main(int argc, char** argv) {
   // The headless run never waits; the window shows every frame in its time.
   config.realtime = !options.headless;
   config.timedemo = options.timedemo;
+  config.shot_folder = options.screenshot_dir.empty() ? platform::PlayerPictureFolder() : options.screenshot_dir;
+  config.shot_rules.replay_may_leave_folder = options.allow_shot_paths;
   config.console.out = stdout;
   config.console.stdin_redirected = config.keys == app::SessionConfig::Keys::kStdin;
   config.console.stdout_redirected = platform::OutputIsRedirected(1);
   config.handle_stop_signals = true;
   // LOGO.DIZ: the current directory first, then the installed data folder.
   config.data_folder = app::InstalledDataFolder();
+  // No output may be either title file.
+  if (!config.data_folder.empty()) config.title_files.push_back(config.data_folder + "/LOGO.DIZ");
 
   app::Session session(config);
   return session.Run([&options](std::string* why) -> std::unique_ptr<platform::Presenter> {
     if (options.headless) return std::make_unique<platform::HeadlessPresenter>();
     platform::SdlWindowOptions window;
+    window.fullscreen = options.fullscreen;
+    window.scale = options.scale;
+    window.sound = !options.mute;
+    // --no-hold and --presenter reach the window once it has room for them.
     return platform::OpenSdlWindow(window, why);
   });
 }

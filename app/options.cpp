@@ -1,109 +1,218 @@
-// The command line of the game: options, values, the rules between them and the help text.
+// The command line of the game: options read with getopt_long, their values, the rules between them and the help text.
 #include "app/options.h"
 
+#include <getopt.h>
+
+#include <cstring>
+#include <optional>
 #include <string_view>
+#include <vector>
+
+#include "platform/values/shown_name.h"
 
 namespace app {
 
 namespace {
 
-bool ParseFps(std::string_view text, int& fps) {
-  if (text.empty() || text.size() > 3) return false;
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
+using platform::ShownName;
+
+// getopt_long's codes for the options without a short form.
+enum Code : int {
+  kHelp = 'h',
+  kVersion = 256,
+  kHeadless,
+  kTimedemo,
+  kReplay,
+  kRecord,
+  kTrace,
+  kFps,
+  kFullscreen,
+  kScale,
+  kMute,
+  kNoHold,
+  kPresenter,
+  kScreenshotDir,
+  kAllowShotPaths,
+};
+
+const option kLongOptions[] = {
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {"headless", no_argument, nullptr, kHeadless},
+    {"timedemo", no_argument, nullptr, kTimedemo},
+    {"replay", required_argument, nullptr, kReplay},
+    {"record", required_argument, nullptr, kRecord},
+    {"trace", required_argument, nullptr, kTrace},
+    {"fps", required_argument, nullptr, kFps},
+    {"fullscreen", no_argument, nullptr, kFullscreen},
+    {"scale", required_argument, nullptr, kScale},
+    {"mute", no_argument, nullptr, kMute},
+    {"no-hold", no_argument, nullptr, kNoHold},
+    {"presenter", required_argument, nullptr, kPresenter},
+    {"screenshot-dir", required_argument, nullptr, kScreenshotDir},
+    {"allow-shot-paths", no_argument, nullptr, kAllowShotPaths},
+    {nullptr, 0, nullptr, 0},
+};
+
+std::string NameOf(int code) {
+  if (code == kHelp) return "--help";
+  for (const option* o = kLongOptions; o->name; ++o) {
+    if (o->val == code) return std::string("--") + o->name;
   }
-  if (value < kMinFps || value > kMaxFps) return false;
-  fps = value;
-  return true;
+  return "-" + std::string(1, static_cast<char>(code));
+}
+
+// A whole number in decimal, leading zeros allowed, within [min, max].
+std::optional<int> WholeNumber(std::string_view text, int min, int max) {
+  if (text.empty()) return std::nullopt;
+  long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+    if (value > max) return std::nullopt;
+  }
+  if (value < min) return std::nullopt;
+  return static_cast<int>(value);
+}
+
+// The long options an argument such as --re could stand for.
+std::vector<std::string> Matches(std::string_view arg) {
+  std::string_view name = arg.substr(2, arg.find('=') == std::string_view::npos ? arg.npos : arg.find('=') - 2);
+  std::vector<std::string> found;
+  for (const option* o = kLongOptions; o->name; ++o) {
+    if (std::string_view(o->name).substr(0, name.size()) == name) found.push_back(std::string("--") + o->name);
+  }
+  return found;
 }
 
 }  // namespace
 
 bool ParseOptions(int argc, const char* const* argv, Options& options, std::string& error) {
   options = Options{};
+  error.clear();
   bool help = false;
   bool version = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg == "--") {
-      if (i + 1 < argc) {
-        error = "unexpected argument '" + std::string(argv[i + 1]) + "'";
-        return false;
-      }
-      break;
-    }
-    // --name=value and --name value are the same.
-    std::string_view name = arg;
-    std::string_view inline_value;
-    bool has_inline = false;
-    if (arg.substr(0, 2) == "--") {
-      std::size_t eq = arg.find('=');
-      if (eq != std::string_view::npos) {
-        name = arg.substr(0, eq);
-        inline_value = arg.substr(eq + 1);
-        has_inline = true;
-      }
-    }
-    auto value = [&](std::string& out) {
-      if (has_inline) {
-        out = std::string(inline_value);
-      } else if (i + 1 < argc) {
-        out = argv[++i];
-      } else {
-        error = "option " + std::string(name) + " needs a value";
-        return false;
-      }
-      if (out.empty()) {
-        error = "option " + std::string(name) + " needs a value";
-        return false;
-      }
-      return true;
-    };
-    auto flag = [&](bool& out) {
-      if (has_inline) {
-        error = "option " + std::string(name) + " takes no value";
-        return false;
-      }
-      out = true;
-      return true;
-    };
+  std::vector<int> seen;
+  // The first thing wrong is the one said; parsing goes on, since --help
+  // anywhere wins.
+  auto fail = [&error](std::string message) {
+    if (error.empty()) error = std::move(message);
+  };
 
-    if (name == "--help" || name == "-h") {
-      if (!flag(help)) return false;
-    } else if (name == "--version") {
-      if (!flag(version)) return false;
-    } else if (name == "--headless") {
-      if (!flag(options.headless)) return false;
-    } else if (name == "--timedemo") {
-      if (!flag(options.timedemo)) return false;
-    } else if (name == "--replay") {
-      if (!value(options.replay)) return false;
-    } else if (name == "--record") {
-      if (!value(options.record)) return false;
-    } else if (name == "--trace") {
-      if (!value(options.trace)) return false;
-    } else if (name == "--fps") {
-      std::string text;
-      if (!value(text)) return false;
-      if (!ParseFps(text, options.fps)) {
-        error = "--fps needs a whole number from " + std::to_string(kMinFps) + " to " + std::to_string(kMaxFps) +
-                ", not '" + text + "'";
-        return false;
+  // getopt_long may reorder the pointers it is given; never the caller's.
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) args.push_back(const_cast<char*>(argv[i]));
+  args.push_back(nullptr);
+  opterr = 0;  // the messages are the game's own
+  optind = 0;  // a fresh start, also for a second call
+  // "-": arguments that are no options come back in place, as code 1;
+  // ":": a missing value comes back as ':'.
+  for (;;) {
+    const int code = getopt_long(argc, args.data(), "-:h", kLongOptions, nullptr);
+    if (code == -1) break;
+    const std::string arg = optind - 1 < argc && optind >= 1 ? args[optind - 1] : "";
+    if (code == 1) {
+      fail("unexpected argument '" + ShownName(optarg) + "' (the game takes options only)");
+      continue;
+    }
+    if (code == ':') {
+      fail("option " + NameOf(optopt) + " needs a value");
+      continue;
+    }
+    if (code == '?') {
+      if (optopt != 0 && arg.rfind("--", 0) == 0) {
+        fail("option " + NameOf(optopt) + " takes no value");
+      } else if (optopt != 0) {
+        fail("unknown option '-" + ShownName(std::string(1, static_cast<char>(optopt))) + "'");
+      } else if (auto m = Matches(arg); m.size() > 1) {
+        std::string list;
+        for (const std::string& n : m) list += (list.empty() ? "" : ", ") + n;
+        fail("option '" + ShownName(arg) + "' is ambiguous: it could be " + list);
+      } else {
+        const std::string shown = arg.substr(0, arg.find('='));
+        fail("unknown option '" + ShownName(shown) + "'");
       }
-    } else if (!arg.empty() && arg[0] == '-') {
-      error = "unknown option '" + std::string(arg) + "'";
+      continue;
+    }
+    if (code == kHelp) {
+      help = true;
+      continue;
+    }
+    // Each option once: a second value would silently win over the first.
+    bool again = false;
+    for (int s : seen) again = again || s == code;
+    if (again) {
+      fail("option " + NameOf(code) + " is given more than once");
+      continue;
+    }
+    seen.push_back(code);
+    const std::string value = optarg ? optarg : "";
+    auto needs_value = [&] {
+      if (!value.empty()) return true;
+      fail("option " + NameOf(code) + " needs a value");
       return false;
-    } else {
-      error = "unexpected argument '" + std::string(arg) + "' (the game takes options only)";
-      return false;
+    };
+    switch (code) {
+      case kVersion: version = true; break;
+      case kHeadless: options.headless = true; break;
+      case kTimedemo: options.timedemo = true; break;
+      case kFullscreen: options.fullscreen = true; break;
+      case kMute: options.mute = true; break;
+      case kNoHold: options.no_hold = true; break;
+      case kAllowShotPaths: options.allow_shot_paths = true; break;
+      case kReplay:
+        if (needs_value()) options.replay = value;
+        break;
+      case kRecord:
+        if (needs_value()) options.record = value;
+        break;
+      case kTrace:
+        if (needs_value()) options.trace = value;
+        break;
+      case kScreenshotDir:
+        if (needs_value()) options.screenshot_dir = value;
+        break;
+      case kFps:
+        if (!needs_value()) break;
+        if (auto fps = WholeNumber(value, kMinFps, kMaxFps)) {
+          options.fps = *fps;
+        } else {
+          fail("--fps needs a whole number from " + std::to_string(kMinFps) + " to " + std::to_string(kMaxFps) +
+               ", not '" + ShownName(value) + "'");
+        }
+        break;
+      case kScale:
+        if (!needs_value()) break;
+        if (auto scale = WholeNumber(value, 1, kMaxScale)) {
+          options.scale = *scale;
+        } else {
+          fail("--scale needs a whole number from 1 to " + std::to_string(kMaxScale) + ", not '" +
+               ShownName(value) + "'");
+        }
+        break;
+      case kPresenter:
+        if (!needs_value()) break;
+        if (value == "auto") {
+          options.presenter = Options::Presenter::kAuto;
+        } else if (value == "card") {
+          options.presenter = Options::Presenter::kCard;
+        } else if (value == "framebuffer") {
+          options.presenter = Options::Presenter::kFramebuffer;
+        } else {
+          fail("--presenter needs auto, card or framebuffer, not '" + ShownName(value) + "'");
+        }
+        break;
+      default: break;
     }
   }
+  // Whatever follows "--" is no option either.
+  if (optind < argc) fail("unexpected argument '" + ShownName(argv[optind]) + "'");
   if (help) {
+    error.clear();
     options.action = Options::kHelp;
     return true;
   }
+  if (!error.empty()) return false;
   if (version) {
     options.action = Options::kVersion;
     return true;
@@ -117,6 +226,8 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, std::stri
 
 std::string UsageText() {
   return "usage: lander [--fps N] [--record FILE] [--replay FILE] [--headless] [--timedemo] [--trace FILE]\n"
+         "              [--fullscreen] [--scale N] [--mute] [--no-hold] [--presenter=auto|card|framebuffer]\n"
+         "              [--screenshot-dir DIR] [--allow-shot-paths]\n"
          "       lander --help | --version\n";
 }
 
@@ -136,19 +247,47 @@ std::string HelpText() {
          "  --timedemo       with --headless --replay: run as fast as possible and\n"
          "                   print the flight frames per second at the end\n"
          "  --trace FILE     write one JSON line for every flight frame to FILE\n"
+         "  --fullscreen     start on the whole screen\n"
+         "  --scale N        window size as N times 640x480, 1 to 16 (default: the\n"
+         "                   largest that fits the screen)\n"
+         "  --mute           no sound\n"
+         "  --no-hold        the game goes on when the window loses the focus\n"
+         "  --presenter=auto|card|framebuffer\n"
+         "                   how the window draws: its own choice, the graphics card,\n"
+         "                   or the CPU\n"
+         "  --screenshot-dir DIR\n"
+         "                   where Print Screen saves pictures (default: the pictures\n"
+         "                   folder of user-dirs.dirs, else ~/Pictures, in Lander/)\n"
+         "  --allow-shot-paths\n"
+         "                   let a replay's shot events write outside the current\n"
+         "                   folder (absolute names, names through ..)\n"
          "  -h, --help       print this help and exit\n"
          "  --version        print the version and exit\n"
+         "Long options may be shortened to any unambiguous beginning; each option\n"
+         "may be given once.\n"
+         "\n"
+         "Window keys:\n"
+         "  Up, Left, Right  thrust and steer; Esc gives up the game\n"
+         "  Alt+Enter        fullscreen on and off\n"
+         "  Print Screen     save the picture (a new lander-NNNN.png, never over a file)\n"
+         "  closing the window ends the game at once\n"
          "\n"
          "Replay files start with the line \"lander-replay 1\"; every further line is\n"
          "GAP key NAME, GAP type \"TEXT\", GAP shot FILE.png or GAP end, where GAP is\n"
          "the number of asks of the keyboard that find no key before the event.\n"
+         "A shot only makes a new file in the current folder (see --allow-shot-paths).\n"
          "\n"
          "When standard input is a file, a pipe or a socket, keys and typed lines are\n"
          "read from it and the game ends at its end.\n"
          "\n"
          "Exit status: 0 at every end of the game, 1 when the window cannot be opened,\n"
-         "2 for a wrong option, a malformed replay or a file that cannot be opened,\n"
-         "130 and 143 after SIGINT and SIGTERM.\n";
+         "2 for a wrong option, a malformed replay, a file that cannot be opened or\n"
+         "outputs that are the same file as an input or each other, 3 when the record,\n"
+         "the trace or the printed result could not be written to the end (the game\n"
+         "went on), 129, 130 and 143 after SIGHUP, SIGINT and SIGTERM.\n"
+         "\n"
+         "Report bugs to the Lander developers <lander@example.org>; a --record of the\n"
+         "session and its --trace help to find them.\n";
 }
 
 }  // namespace app

@@ -7,6 +7,9 @@ namespace app {
 
 struct Options {
   enum Action { kPlay, kHelp, kVersion };
+  // How the window shows its picture: its own choice, through the graphics
+  // card, or drawn on the CPU into the window's framebuffer.
+  enum class Presenter { kAuto, kCard, kFramebuffer };
   Action action = kPlay;
   std::string replay;  // keys from this replay file
   std::string record;  // every ask written to this file
@@ -14,13 +17,25 @@ struct Options {
   bool headless = false;
   bool timedemo = false;
   int fps = 60;
+  // The window.
+  bool fullscreen = false;
+  int scale = 0;  // 0: the largest whole multiple that fits
+  bool mute = false;
+  bool no_hold = false;  // the game goes on when the window loses the focus
+  Presenter presenter = Presenter::kAuto;
+  // Pictures: where Print Screen saves them (empty: the player's pictures
+  // folder), and whether a replay's shots may leave the current folder.
+  std::string screenshot_dir;
+  bool allow_shot_paths = false;
 };
 
 inline constexpr int kMinFps = 10;
 inline constexpr int kMaxFps = 240;
+inline constexpr int kMaxScale = 16;
 
 // Reads the arguments (argv[0] is the program). False with `error` set for a
-// wrong option, a missing or bad value, or options that do not go together.
+// wrong option, a missing or bad value, an option given twice, or options
+// that do not go together. --help anywhere wins over everything else.
 bool ParseOptions(int argc, const char* const* argv, Options& options, std::string& error);
 
 // The full help (--help, on standard output) and the short usage (after a

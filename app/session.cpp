@@ -1,6 +1,10 @@
 // The composition root: builds the machine for a run, wires its key source, recorder, trace and pictures, and catches every end.
 #include "app/session.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -12,13 +16,15 @@
 #include "game/chain.h"
 #include "platform/input/replay.h"
 #include "platform/values/errors.h"
+#include "platform/values/shown_name.h"
 #include "platform/values/stop_signals.h"
 
 namespace app {
 
 namespace {
 
-// A file the options name, opened for writing before anything runs.
+// A file the options name, opened for writing once the run is known to go
+// ahead. A named pipe with no reader is refused instead of waiting for one.
 struct OutFile {
   std::FILE* f = nullptr;
   OutFile() = default;
@@ -27,12 +33,94 @@ struct OutFile {
   ~OutFile() {
     if (f) std::fclose(f);
   }
+  // Opens without emptying; Empty follows once every output is open.
   bool Open(const std::string& path) {
-    f = std::fopen(path.c_str(), "wb");
-    if (!f) std::fprintf(stderr, "lander: %s cannot be written: %s\n", path.c_str(), std::strerror(errno));
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      const int err = errno;
+      if (err == ENXIO) {
+        std::fprintf(stderr, "lander: %s is a named pipe that nobody reads; start its reader first\n",
+                     platform::ShownName(path).c_str());
+      } else {
+        std::fprintf(stderr, "lander: %s cannot be written: %s\n", platform::ShownName(path).c_str(),
+                     std::strerror(err));
+      }
+      return false;
+    }
+    // The pipe has its reader: from now on a write waits for it like any other.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    f = ::fdopen(fd, "wb");
+    if (!f) {
+      std::fprintf(stderr, "lander: %s cannot be written: %s\n", platform::ShownName(path).c_str(),
+                   std::strerror(errno));
+      ::close(fd);
+    }
     return f != nullptr;
   }
+  // A plain file starts empty; a pipe or a device has nothing to empty.
+  void Empty() {
+    struct stat st;
+    if (f && ::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode)) {
+      if (::ftruncate(::fileno(f), 0) != 0) {
+        // Written over from the start all the same; the write says what is wrong.
+      }
+    }
+  }
 };
+
+// What a name stands for on the disk, however it is spelled: the file's
+// device and inode, or, for a name not made yet, its folder's and the name
+// it would get there. Links are followed, dangling ones too.
+struct Identity {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::string leaf;  // empty: the file exists
+  bool device = false;  // a character device (/dev/null): any number of outputs may share it
+  friend bool operator==(const Identity& a, const Identity& b) {
+    return a.dev == b.dev && a.ino == b.ino && a.leaf == b.leaf;
+  }
+};
+
+std::string Unslashed(std::string p) {
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return p;
+}
+
+std::string FolderPart(const std::string& path) {
+  const std::string p = Unslashed(path);
+  const std::size_t slash = p.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return p.substr(0, slash);
+}
+
+std::string LeafPart(const std::string& path) {
+  const std::string p = Unslashed(path);
+  const std::size_t slash = p.rfind('/');
+  return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+std::optional<Identity> IdentityOf(std::string path) {
+  for (int hops = 0; hops < 40 && !path.empty(); ++hops) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) return Identity{st.st_dev, st.st_ino, {}, S_ISCHR(st.st_mode)};
+    if (errno != ENOENT) return std::nullopt;  // cannot be told; opening it will say why
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      // A dangling link: the file it names is the one that would be written.
+      std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+      const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+      if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return std::nullopt;
+      target.resize(static_cast<std::size_t>(n));
+      path = target[0] == '/' ? target : FolderPart(path) + "/" + target;
+      continue;
+    }
+    const std::string folder = FolderPart(path);
+    if (::stat(folder.c_str(), &st) != 0) return std::nullopt;
+    return Identity{st.st_dev, st.st_ino, LeafPart(path), false};
+  }
+  return std::nullopt;
+}
 
 // Counts the flight frames for the timedemo (page copies of the landing
 // message and of GAME OVER are no flight frames) and passes them on.
@@ -64,6 +152,7 @@ struct Session::Parts {
   std::unique_ptr<flight::TraceWriter> trace;
   FrameCounter counter;
   bool prepared = false;
+  bool outputs_opened = false;
 };
 
 Session::Session(SessionConfig config) : config_(std::move(config)), parts_(std::make_unique<Parts>()) {}
@@ -79,11 +168,44 @@ bool Session::Prepare(int* status) {
     try {
       p.script = platform::LoadReplay(config_.replay);
     } catch (const platform::ReplayError& e) {
-      std::fprintf(stderr, "%s\n", e.what());
+      std::fprintf(stderr, "%s\n", platform::ShownName(e.what()).c_str());
       *status = 2;
       return false;
     }
   }
+  // No output may be an input or another output, however its name is
+  // spelled: a trace over the replay or the title file, or a record and a
+  // trace into one file, would destroy what the player has.
+  struct Named {
+    std::string what;
+    std::string path;
+  };
+  std::vector<Named> named;
+  if (config_.keys == SessionConfig::Keys::kReplay) named.push_back({"--replay", config_.replay});
+  if (!config_.record.empty()) named.push_back({"--record", config_.record});
+  if (!config_.trace.empty()) named.push_back({"--trace", config_.trace});
+  for (const std::string& title : config_.title_files) named.push_back({"the title file", title});
+  if (!config_.shot_folder.empty()) named.push_back({"the screenshot folder", config_.shot_folder});
+  std::vector<std::optional<Identity>> ids;
+  for (const Named& n : named) ids.push_back(IdentityOf(n.path));
+  for (std::size_t i = 0; i < named.size(); ++i) {
+    for (std::size_t j = i + 1; j < named.size(); ++j) {
+      if (!ids[i] || !ids[j] || !(*ids[i] == *ids[j]) || ids[i]->device) continue;
+      if (named[i].what == named[j].what) continue;  // the same kind twice: two title files that are one
+      std::fprintf(stderr, "lander: %s %s and %s %s are the same file; nothing was written\n", named[i].what.c_str(),
+                   platform::ShownName(named[i].path).c_str(), named[j].what.c_str(),
+                   platform::ShownName(named[j].path).c_str());
+      *status = 2;
+      return false;
+    }
+  }
+  p.prepared = true;
+  return true;
+}
+
+bool Session::OpenOutputs(int* status) {
+  Parts& p = *parts_;
+  p.outputs_opened = true;
   if (!config_.record.empty() && !p.record_file.Open(config_.record)) {
     *status = 2;
     return false;
@@ -92,21 +214,24 @@ bool Session::Prepare(int* status) {
     *status = 2;
     return false;
   }
-  p.prepared = true;
+  // Emptied only once both are open, so a failure leaves either as it was.
+  p.record_file.Empty();
+  p.trace_file.Empty();
   return true;
 }
 
 void Session::Start(platform::Presenter& presenter) {
   Parts& p = *parts_;
-  if (!p.prepared) {
-    int ignored = 0;
-    Prepare(&ignored);
-  }
+  int ignored = 0;
+  if (!p.prepared) Prepare(&ignored);
+  if (!p.outputs_opened) OpenOutputs(&ignored);
   platform::MachineSetup setup;
   setup.fps = config_.fps;
   setup.realtime = config_.realtime;
   setup.console = config_.console;
   setup.shot_folder = config_.shot_folder;
+  setup.shot_rules = config_.shot_rules;
+  setup.enlarge_player_shots = config_.enlarge_player_shots;
   setup.data_folder = config_.data_folder;
   machine_ = std::make_unique<platform::Machine>(presenter, setup);
   platform::Machine& m = *machine_;
@@ -140,7 +265,7 @@ void Session::Start(platform::Presenter& presenter) {
     p.recorder = std::make_unique<platform::Recorder>(p.record_file.f, config_.record);
     m.UseAskObserver(p.recorder.get());
   }
-  if (p.trace_file.f) p.trace = std::make_unique<flight::TraceWriter>(p.trace_file.f);
+  if (p.trace_file.f) p.trace = std::make_unique<flight::TraceWriter>(p.trace_file.f, config_.trace);
   p.counter.trace = p.trace.get();
   p.counter.other = config_.flight_observer;
 }
@@ -171,12 +296,22 @@ int Session::Play(const std::function<void(game::GameState&, platform::Machine&)
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (config_.console.out) std::fflush(config_.console.out);
   if (parts_->recorder) parts_->recorder->Finish();
+  bool output_failed = (parts_->recorder && parts_->recorder->failed()) || (parts_->trace && parts_->trace->failed());
   if (config_.timedemo) {
     const auto frames = parts_->counter.frames;
     const double rate = seconds > 0 ? static_cast<double>(frames) / seconds : 0.0;
+    std::clearerr(stdout);
     std::printf("%llu flight frames in %.3f seconds: %.1f frames per second\n",
                 static_cast<unsigned long long>(frames), seconds, rate);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      std::fprintf(stderr, "lander: the timedemo's result could not be written to standard output: %s\n",
+                   std::strerror(errno));
+      output_failed = true;
+    }
   }
+  // The game went on to its end; the status says that what it was asked to
+  // write is not all there.
+  if (status == 0 && output_failed) status = kOutputFailedStatus;
   return status;
 }
 
@@ -195,6 +330,8 @@ int Session::Run(const PresenterFactory& open_presenter) {
   }
   // After the window: a window library may put in handlers of its own.
   if (config_.handle_stop_signals) platform::InstallStopSignalHandlers();
+  // Only now, with the run sure to go ahead, are the outputs made or emptied.
+  if (!OpenOutputs(&status)) return status;
   Start(*owned_presenter_);
   return Play();
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "game/screen.h"
 #include "game/state.h"
@@ -37,11 +38,21 @@ struct SessionConfig {
   bool realtime = false;  // false: nothing ever waits (headless)
   bool timedemo = false;  // print the flight frames per second at the end
   std::string shot_folder = ".";  // the player's pictures
+  platform::ShotRules shot_rules; // what a replay's pictures may write
+  // Makes the player's picture what the window showed; none: the mode's size.
+  platform::Screenshots::Enlarge enlarge_player_shots;
+  // The title files the game may read: no output may be one of them.
+  std::vector<std::string> title_files = {"LOGO.DIZ"};
   std::string data_folder;        // the title text when the current directory has none
   platform::Console console;      // where the console text goes
-  // The program's own run: SIGINT and SIGTERM end it at the next ask or wait.
+  // The program's own run: SIGINT, SIGTERM and SIGHUP end it at the next ask
+  // or wait; a closed pipe or a full file fails the write instead of ending it.
   bool handle_stop_signals = false;
 };
+
+// Exit status when an output the player named (the record, the trace, the
+// timedemo's line) could not be written to its end; the game itself went on.
+inline constexpr int kOutputFailedStatus = 3;
 
 // Opens the presenter once the run is known to be good; nullptr with `why`
 // set when it cannot (no display).
@@ -54,15 +65,19 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  // The whole program: reads the replay and opens the outputs (status 2 on
-  // failure), opens the presenter (status 1 without one), plays from the
-  // title and returns the exit status.
+  // The whole program: reads the replay and checks that no output is one of
+  // the inputs or another output (status 2 on failure), opens the presenter
+  // (status 1 without one), then the outputs (status 2 when one cannot be),
+  // plays from the title and returns the exit status. Nothing is created or
+  // emptied before the presenter is open.
   int Run(const PresenterFactory& open_presenter);
 
   // The same in steps, for tests and tools that hold the presenter: Prepare
-  // (false with the message said and `status` set), Start with a presenter
-  // that outlives the session, then Play.
+  // and OpenOutputs (each false with the message said and `status` set),
+  // Start with a presenter that outlives the session, then Play. Start does
+  // the steps not done yet.
   bool Prepare(int* status);
+  bool OpenOutputs(int* status);
   void Start(platform::Presenter& presenter);
   // Runs the chain from `first`, or any piece of the game, until the program
   // ends; a run-time error runs the error stop. Returns the exit status.

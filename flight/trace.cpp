@@ -54,17 +54,15 @@ std::string JsonEscape(const std::string& text) {
   return out;
 }
 
-TraceWriter::TraceWriter(std::FILE* out) : out_(out) {}
+TraceWriter::TraceWriter(std::FILE* out, std::string name) : out_(out, "trace", std::move(name)) {}
 
-TraceWriter::~TraceWriter() {
-  if (out_) std::fflush(out_);
-}
+TraceWriter::~TraceWriter() = default;
 
 void TraceWriter::OnNewRound(const game::GameState&) { ++descents_; }
 
 void TraceWriter::OnFrame(const game::GameState& g, const char* outcome) {
   ++frames_;
-  if (!out_) return;
+  if (out_.failed()) return;
   line_.clear();
   line_ += "{\"frame\":";
   char buf[24];
@@ -86,8 +84,7 @@ void TraceWriter::OnFrame(const game::GameState& g, const char* outcome) {
   line_ += ",\"outcome\":\"";
   line_ += JsonEscape(outcome ? outcome : "");
   line_ += "\"}\n";
-  std::fwrite(line_.data(), 1, line_.size(), out_);
-  std::fflush(out_);
+  out_.Write(line_);
 }
 
 }  // namespace flight

@@ -7,16 +7,19 @@
 
 #include "game/screen.h"
 #include "game/state.h"
+#include "platform/values/line_output.h"
 
 namespace flight {
 
 // Writes one JSON object per line for every flight frame that reaches its
 // lives test, with the values at the end of the frame. The caller owns the
-// FILE*; lines are flushed as they are written, so a trace is complete up to
-// the last frame even when the program is stopped from outside.
+// FILE*; each line goes to the file whole as it is written, so a trace is
+// complete up to the last frame even when the program is stopped from
+// outside, and one that cannot take more ends with a whole line.
 class TraceWriter : public game::FlightObserver {
  public:
-  explicit TraceWriter(std::FILE* out);
+  // `name` is the file's name in messages.
+  explicit TraceWriter(std::FILE* out, std::string name = "trace");
   ~TraceWriter() override;
   TraceWriter(const TraceWriter&) = delete;
   TraceWriter& operator=(const TraceWriter&) = delete;
@@ -26,9 +29,11 @@ class TraceWriter : public game::FlightObserver {
   // Flight frames seen since the program started.
   std::uint64_t frames() const { return frames_; }
   std::uint64_t descents() const { return descents_; }
+  // True once a line could not be written (said on standard error); the trace stopped there.
+  bool failed() const { return out_.failed(); }
 
  private:
-  std::FILE* out_;
+  platform::LineOutput out_;
   std::uint64_t frames_ = 0;
   std::uint64_t descents_ = 0;
   std::string line_;

@@ -20,9 +20,20 @@ void ToRgba(const ScreenState& s, std::vector<std::uint32_t>& out);
 // what tests compare instead of encoded image files.
 std::uint64_t PictureHash(const ScreenState& s);
 
-// Writes the visible picture as a PNG, through a temporary name and a rename
-// so that no half-written file is ever left. Returns false with `error` set.
+// Writes the visible picture as a PNG, through a temporary file of its own
+// in the same folder (created where nothing else can be, and checked) and a
+// rename, so that no half-written file is ever left. A plain file of that
+// name is replaced; anything else (a folder, a link, a device) is refused.
+// Returns false with `error` set.
 bool WritePng(const ScreenState& s, const std::string& path, std::string* error = nullptr);
+
+// The same for a name that must be new: a name that exists already, in any
+// form, is refused, and a file made there while the picture is encoded is
+// left alone.
+bool WriteNewPng(const ScreenState& s, const std::string& path, std::string* error = nullptr);
+// A picture of `width` x `height` 0xAARRGGBB words to a new PNG file, as above.
+bool WriteNewPng(const std::uint32_t* rgba, int width, int height, const std::string& path,
+                 std::string* error = nullptr);
 
 // The next free name lander-0001.png, lander-0002.png ... in `dir`.
 std::string NextScreenshotName(const std::string& dir = ".");

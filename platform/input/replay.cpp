@@ -211,12 +211,20 @@ class Parser {
       if (!lex.AtQuote()) throw BadLine{"type needs a text in double quotes"};
       std::string text = lex.Quoted();
       if (text.empty()) throw BadLine{"type needs at least one character"};
+      typed_ += text.size();
+      if (typed_ > kMaxReplayTypedKeys) {
+        throw BadLine{"too much typed text: more than " + std::to_string(kMaxReplayTypedKeys) +
+                      " keys in all the type events together"};
+      }
       for (std::size_t i = 0; i < text.size(); ++i) {
         Add(ReplayEvent::FromKey(KeyEvent::Char(static_cast<unsigned char>(text[i])), i == 0 ? gap : 0));
       }
     } else if (word == "shot") {
       std::string file = lex.AtQuote() ? lex.Quoted() : std::string(lex.Word());
       if (file.empty()) throw BadLine{"shot needs a file name"};
+      if (script_.shots.size() >= kMaxReplayShots) {
+        throw BadLine{"too many pictures (at most " + std::to_string(kMaxReplayShots) + " shot events)"};
+      }
       ReplayEvent e;
       e.gap = gap;
       e.kind = ReplayEvent::kShot;
@@ -252,6 +260,7 @@ class Parser {
   std::string name_;
   std::size_t line_no_ = 0;
   std::uint64_t asks_ = 0;  // asks taken by the events so far
+  std::size_t typed_ = 0;   // keys of the type events so far
   ReplayScript script_;
 };
 
@@ -377,7 +386,7 @@ void ReplaySource::OnAsk(Keyboard& keyboard, AskFor) {
   }
 }
 
-Recorder::Recorder(std::FILE* out, std::string name) : out_(out), name_(std::move(name)) {
+Recorder::Recorder(std::FILE* out, std::string name) : out_(out, "record", std::move(name)) {
   Write(kReplayHeader);
 }
 
@@ -393,7 +402,11 @@ void Recorder::OnAsk(const std::optional<KeyEvent>& taken) {
   gap_ = 0;
 }
 
-void Recorder::OnShot(const std::string& file) {
+void Recorder::OnShot(const std::string& path) {
+  // The player's pictures go to their pictures folder; the record's shot
+  // names only the file, so that its replay writes a new picture in the
+  // folder it is played in (a replay's shots stay there).
+  const std::string file = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
   bool plain = !file.empty() && file[0] != '#' && file[0] != '"';
   for (char c : file) {
     auto u = static_cast<unsigned char>(c);
@@ -411,12 +424,8 @@ void Recorder::Finish() {
 }
 
 void Recorder::Write(const std::string& line) {
-  if (failed_ || !out_) return;
-  if (std::fputs(line.c_str(), out_) < 0 || std::fputc('\n', out_) == EOF || std::fflush(out_) != 0) {
-    failed_ = true;
-    std::fprintf(stderr, "lander: the record %s could not be written: %s; recording stops\n", name_.c_str(),
-                 std::strerror(errno));
-  }
+  // Whole lines only: a record cut inside a line would not replay at all.
+  out_.Write(line + "\n");
 }
 
 }  // namespace platform

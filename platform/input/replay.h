@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/input/keyboard.h"
+#include "platform/values/line_output.h"
 
 namespace platform {
 
@@ -36,9 +37,19 @@ inline constexpr const char* kReplayHeader = "lander-replay 1";
 inline constexpr std::uint64_t kMaxReplayAsks = 1'000'000'000ull;
 // One gap may be as long as the whole replay.
 inline constexpr std::uint64_t kMaxReplayGap = kMaxReplayAsks;
-// Bounds on what a replay may hold, so a huge or hostile file cannot exhaust memory.
-inline constexpr std::size_t kMaxReplayEvents = std::size_t{1} << 24;
+// Bounds on what a replay may hold, so a huge or hostile file cannot exhaust
+// memory: 2,097,152 events take 32 MiB, and played into the slowest place
+// there is (a full line prompt, where each key rings the bell) they last
+// under a minute.
+inline constexpr std::size_t kMaxReplayEvents = std::size_t{1} << 21;
 inline constexpr std::size_t kMaxReplayLine = std::size_t{1} << 16;
+// The keys of all `type` events together: a player types a few thousand.
+inline constexpr std::size_t kMaxReplayTypedKeys = std::size_t{1} << 20;
+// The pictures a replay may take. A picture is at most 640 x 480 pixels,
+// under a mebibyte as a PNG even when it is all noise (a game's picture is a
+// few KiB), and takes some 15 ms to write: 256 of them stay within seconds
+// and, for the game's pictures, a few MiB on the disk.
+inline constexpr std::size_t kMaxReplayShots = 256;
 
 // One event, kept small: a long session is millions of them.
 struct ReplayEvent {
@@ -108,8 +119,9 @@ class ReplaySource : public KeySource {
 
 // Writes every ask to a replay file: the keys taken, counting the asks that
 // found none (a key without a text counts as none), and the pictures the
-// player asked for. Each event is flushed as it is written, so a game that is
-// killed still leaves a complete record.
+// player asked for. Each event goes to the file whole as it is written, so a
+// game that is killed still leaves a complete record, and a file that
+// cannot take more ends with a whole line.
 class Recorder : public AskObserver {
  public:
   // Writes the header at once; the caller owns `out`. `name` is for messages.
@@ -120,16 +132,16 @@ class Recorder : public AskObserver {
   // Writes the end event with the empty asks since the last key; once.
   void Finish();
   std::uint64_t asks() const { return asks_; }
+  // True once a line could not be written (said on standard error); the record stopped there.
+  bool failed() const { return out_.failed(); }
 
  private:
   void Write(const std::string& line);
 
-  std::FILE* out_;
-  std::string name_;
+  LineOutput out_;
   std::uint64_t gap_ = 0;
   std::uint64_t asks_ = 0;
   bool finished_ = false;
-  bool failed_ = false;
 };
 
 }  // namespace platform

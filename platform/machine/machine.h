@@ -1,6 +1,7 @@
 // The machine beneath the game: the service calls the screens make (display, text, keys, file, numbers, bell, time, ends).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -36,6 +37,11 @@ struct MachineSetup {
   Console console;
   // Where the player's pictures (Print Screen) go.
   std::string shot_folder = ".";
+  // What a replay's pictures may write.
+  ShotRules shot_rules;
+  // Makes the player's picture what the window showed (4:3); without it the
+  // picture keeps the mode's own size.
+  Screenshots::Enlarge enlarge_player_shots;
   // Where the title text is looked for when the current directory has none
   // (the installed game's data folder); empty: only the current directory.
   std::string data_folder;
@@ -120,7 +126,10 @@ class Machine {
   KeyEvent AwaitKey(AskFor what = AskFor::kKey);
   // One ask of the keyboard; the end of redirected input ends the program here.
   std::optional<KeyEvent> Ask(AskFor what = AskFor::kKey);
-  void ConsoleWrite(std::string_view text);
+  void ConsoleWrite(std::string_view text, bool new_line = false);
+  // While a long stretch of the title file is read: a stop ends the
+  // program, and the window keeps answering.
+  void WhileReading();
   void Say(std::string_view text);
   void SayNewLine();
 
@@ -133,6 +142,7 @@ class Machine {
   std::unique_ptr<Pacer> pacer_;
   Console console_;
   Screenshots screenshots_;
+  std::chrono::steady_clock::time_point last_breath_{};  // the window last answered while reading
 };
 
 }  // namespace platform

@@ -5,6 +5,8 @@
 #include "platform/host/presenter.h"
 #include "platform/host/pacer.h"
 #include "platform/machine/machine.h"
+#include "platform/values/shown_name.h"
+#include "platform/values/stop_signals.h"
 
 namespace platform {
 
@@ -12,9 +14,26 @@ Machine::Machine(Presenter& presenter, const MachineSetup& setup)
     : presenter_(presenter),
       pacer_(std::make_unique<Pacer>(presenter, keyboard_, screen_, setup.fps, setup.realtime)),
       console_(setup.console),
-      screenshots_(screen_, setup.shot_folder) {
+      screenshots_(screen_, setup.shot_folder, setup.shot_rules) {
   keyboard_.SetShotTaker(&screenshots_);
   file1_.SetFallbackFolder(setup.data_folder);
+  screenshots_.SetEnlarge(setup.enlarge_player_shots);
+  // The player is told where the picture went: on the console and in the window.
+  screenshots_.SetSaved([this](const std::string& file) {
+    ConsoleWrite("Picture saved: " + ShownName(file) + "\n");
+    presenter_.Notice("Saved " + file);
+  });
+  file1_.SetWhileReading([this] { WhileReading(); });
+}
+
+void Machine::WhileReading() {
+  ThrowIfStopSignalled();
+  // A tenth of the time goes to the window's events: reading slows a little,
+  // and the window answers as it does everywhere else.
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_breath_ < std::chrono::milliseconds(100)) return;
+  last_breath_ = now;
+  pacer_->Breathe();
 }
 
 Machine::~Machine() = default;
@@ -61,18 +80,11 @@ void Machine::PrintText(std::string_view text) {
   platform::PrintText(screen_, text, [this] { Beep(); });
   // The text screen is also the terminal's: a line left there (the farewell)
   // stays in the terminal after the window closes.
-  if (screen_.mode == ModeText80x25 && console_.out) {
-    std::fwrite(text.data(), 1, text.size(), console_.out);
-    std::fputc('\n', console_.out);
-    std::fflush(console_.out);
-  }
+  if (screen_.mode == ModeText80x25) ConsoleWrite(text, true);
 }
 
 void Machine::Beep() {
-  if (console_.out) {
-    std::fputc('\a', console_.out);
-    std::fflush(console_.out);
-  }
+  ConsoleWrite("\a");
   presenter_.Beep();
 }
 

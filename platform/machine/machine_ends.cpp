@@ -19,10 +19,13 @@ constexpr unsigned kCodeSegment = 0x1000;
 }  // namespace
 
 // Console text of the error stop and the break, beside the screen's copy.
-void Machine::ConsoleWrite(std::string_view text) {
+// A console that cannot take more (a closed pipe, a full disk) is the end of
+// the console text, not of the game: nothing more is sent to it.
+void Machine::ConsoleWrite(std::string_view text, bool new_line) {
   if (!console_.out) return;
   std::fwrite(text.data(), 1, text.size(), console_.out);
-  std::fflush(console_.out);
+  if (new_line) std::fputc('\n', console_.out);
+  if (std::fflush(console_.out) != 0 || std::ferror(console_.out)) console_.out = nullptr;
 }
 
 // Writes text at the text cursor as drawn characters (wrapping at the right

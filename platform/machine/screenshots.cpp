@@ -1,26 +1,158 @@
-// Pictures taken at an ask: both kinds go through WritePng, which refuses anything but a plain file or a new name.
+// Pictures taken at an ask: both kinds go through WriteNewPng, which only ever makes a new file.
 #include "platform/machine/screenshots.h"
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string_view>
 
 #include "platform/display/picture.h"
+#include "platform/values/shown_name.h"
 
 namespace platform {
 
-std::optional<std::string> Screenshots::PlayerShot() {
-  std::string file = NextScreenshotName(folder_);
-  if (!Write(file)) return std::nullopt;
-  return file;
+namespace {
+
+void Complain(const std::string& text) { std::fprintf(stderr, "lander: %s\n", text.c_str()); }
+
+// Makes `folder` and the folders above it that are missing, as mkdir -p does.
+// Only the last error counts: writing into the folder says what is wrong.
+void MakeFolders(const std::string& folder) {
+  for (std::size_t at = 1; at <= folder.size(); ++at) {
+    if (at == folder.size() || folder[at] == '/') ::mkdir(folder.substr(0, at).c_str(), 0777);
+  }
 }
 
-void Screenshots::ReplayShot(const std::string& file) { Write(file); }
+// The value of XDG_PICTURES_DIR in a user-dirs.dirs file, read the way
+// xdg-user-dirs reads it: XDG_PICTURES_DIR="$HOME/..." or "/...", a
+// backslash taking the next character as it is, the last such line
+// winning. Nothing when the file has no usable line.
+std::optional<std::string> PicturesFromUserDirs(const std::string& file, const std::string& home) {
+  std::ifstream in(file);
+  std::optional<std::string> found;
+  std::string line;
+  constexpr std::string_view kKey = "XDG_PICTURES_DIR";
+  while (std::getline(in, line)) {
+    std::string_view p = line;
+    auto skip_blanks = [&p] {
+      while (!p.empty() && (p.front() == ' ' || p.front() == '\t')) p.remove_prefix(1);
+    };
+    skip_blanks();
+    if (p.substr(0, kKey.size()) != kKey) continue;
+    p.remove_prefix(kKey.size());
+    skip_blanks();
+    if (p.empty() || p.front() != '=') continue;
+    p.remove_prefix(1);
+    skip_blanks();
+    if (p.empty() || p.front() != '"') continue;
+    p.remove_prefix(1);
+    std::string value;
+    if (p.substr(0, 6) == "$HOME/") {
+      p.remove_prefix(6);
+      value = home + "/";
+    } else if (p.substr(0, 6) == "$HOME\"") {
+      p.remove_prefix(5);
+      value = home;
+    } else if (p.empty() || p.front() != '/') {
+      continue;
+    }
+    bool closed = false;
+    while (!p.empty()) {
+      char c = p.front();
+      p.remove_prefix(1);
+      if (c == '"') {
+        closed = true;
+        break;
+      }
+      if (c == '\\' && !p.empty()) {
+        c = p.front();
+        p.remove_prefix(1);
+      }
+      value.push_back(c);
+    }
+    if (!closed) continue;
+    while (value.size() > 1 && value.back() == '/') value.pop_back();
+    found = value;
+  }
+  // The home folder itself is how xdg-user-dirs says "no such folder".
+  if (found && (*found == home || *found + "/" == home)) return std::nullopt;
+  return found;
+}
 
-bool Screenshots::Write(const std::string& file) {
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+}  // namespace
+
+bool StaysInCurrentFolder(const std::string& file) {
+  if (file.empty() || file[0] == '/') return false;
+  std::size_t start = 0;
+  while (start <= file.size()) {
+    std::size_t end = file.find('/', start);
+    if (end == std::string::npos) end = file.size();
+    if (file.compare(start, end - start, "..") == 0 && end - start == 2) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+std::string PlayerPictureFolder(const std::string& home, const std::string& xdg_config_home) {
+  if (home.empty()) return ".";
+  const std::string config = xdg_config_home.empty() || xdg_config_home[0] != '/' ? home + "/.config" : xdg_config_home;
+  const std::string pictures = PicturesFromUserDirs(config + "/user-dirs.dirs", home).value_or(home + "/Pictures");
+  return (pictures == "/" ? "" : pictures) + "/Lander";
+}
+
+std::string PlayerPictureFolder() {
+  std::string home = Env("HOME");
+  if (home.empty()) {
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) home = pw->pw_dir;
+  }
+  return PlayerPictureFolder(home, Env("XDG_CONFIG_HOME"));
+}
+
+std::optional<std::string> Screenshots::PlayerShot() {
+  MakeFolders(folder_);
+  int w = screen_.Info().width, h = screen_.Info().height;
+  if (enlarge_) {
+    enlarge_(screen_, rgba_, &w, &h);
+  } else {
+    ToRgba(screen_, rgba_);
+  }
+  const std::vector<std::uint32_t>* picture = &rgba_;
+  // Another program may take the free name while the picture is encoded:
+  // then the next one is tried.
+  for (int attempt = 0;; ++attempt) {
+    const std::string file = NextScreenshotName(folder_);
+    std::string why;
+    if (WriteNewPng(picture->data(), w, h, file, &why)) {
+      if (saved_) saved_(file);
+      return file;
+    }
+    struct stat st;
+    if (attempt < 100 && ::lstat(file.c_str(), &st) == 0) continue;
+    Complain(ShownName(why));
+    return std::nullopt;
+  }
+}
+
+void Screenshots::ReplayShot(const std::string& file) {
+  if (!rules_.replay_may_leave_folder && !StaysInCurrentFolder(file)) {
+    Complain("picture " + ShownName(file) +
+             " not written: a replay writes its pictures only into the current folder"
+             " (--allow-shot-paths lets it write elsewhere)");
+    return;
+  }
   std::string why;
-  if (WritePng(screen_, file, &why)) return true;
-  if (why.empty()) why = "cannot write picture " + file;
-  std::fprintf(stderr, "lander: %s\n", why.c_str());
-  return false;
+  if (!WriteNewPng(screen_, file, &why)) Complain(ShownName(why));
 }
 
 }  // namespace platform

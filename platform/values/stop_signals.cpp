@@ -32,6 +32,15 @@ void InstallStopSignalHandlers() {
   sa.sa_flags = 0;
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  // A closed terminal asks for the same end as a kill.
+  sigaction(SIGHUP, &sa, nullptr);
+  IgnoreOutputSignals();
+}
+
+void IgnoreOutputSignals() {
+  // Each write then says what went wrong instead.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void ThrowIfStopSignalled() {

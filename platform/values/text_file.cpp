@@ -36,6 +36,9 @@ bool IsMissing(int err) { return err == ENOENT || err == ENOTDIR; }
     case EACCES:
     case EPERM:
       throw RuntimeError(kPermissionDenied, name + " cannot be read: permission denied");
+    // A socket cannot be opened at all; it is no text file either way.
+    case ENXIO:
+      throw RuntimeError(kFileAccessError, name + " is not a regular file");
     default:
       throw RuntimeError(kFileAccessError, name + " cannot be opened: " + std::strerror(err));
   }
@@ -86,6 +89,10 @@ void TextFile::Open(const std::string& name) {
 
 int TextFile::Get() {
   if (!file_ || ended_) return EOF;
+  if (++since_check_ >= kCheckEvery) {
+    since_check_ = 0;
+    if (while_reading_) while_reading_();
+  }
   int c = getc_unlocked(file_);
   if (c == EOF && std::ferror(file_)) {
     int err = errno;

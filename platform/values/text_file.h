@@ -1,7 +1,9 @@
 // File 1: the one text file the game reads, line by line.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -27,6 +29,11 @@ class TextFile {
   std::string ReadLine();
   void Close();
   bool IsOpen() const { return file_ != nullptr; }
+  // Called after every kCheckEvery bytes read, however long the line: a
+  // title file of gigabytes must not keep a stop waiting or the window
+  // unanswered. It may throw to end the program.
+  void SetWhileReading(std::function<void()> check) { while_reading_ = std::move(check); }
+  static constexpr std::uint32_t kCheckEvery = 1u << 16;
 
  private:
   int Peek();
@@ -36,6 +43,8 @@ class TextFile {
   std::string name_;
   std::string fallback_folder_;
   bool ended_ = false;
+  std::function<void()> while_reading_;
+  std::uint32_t since_check_ = 0;
   // Codes 0 after a line's CR that no LF followed: they begin the next line,
   // so there is one more (empty) line even when the data ends right there.
   bool next_line_begun_ = false;

@@ -193,7 +193,7 @@ TEST_F(BadInputTest, AReplayThatEndsInsideAWaitEndsTheGame) {
     // Pictures go to the test's folder, not to data/.
     std::size_t at = events.find("shot ");
     if (at != std::string::npos) events.insert(at + 5, dir_.string() + "/");
-    Child r = Run({"--headless", "--replay", File("short.rep", kHead + events)});
+    Child r = Run({"--headless", "--allow-shot-paths", "--replay", File("short.rep", kHead + events)});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
   }
@@ -203,7 +203,7 @@ TEST_F(BadInputTest, AReplayThatEndsInsideAWaitEndsTheGame) {
 // A picture that cannot be written is reported and the game goes on.
 TEST_F(BadInputTest, AShotThatCannotBeWrittenIsReportedAndTheGameGoesOn) {
   std::string replay = kHead + "0 shot /nonexistent-dir/title.png\n" + kToTheFarewell;
-  Child r = Run({"--headless", "--replay", File("s.rep", replay)});
+  Child r = Run({"--headless", "--allow-shot-paths", "--replay", File("s.rep", replay)});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "lander: cannot write picture /nonexistent-dir/title.png: No such file or directory\n");
   EXPECT_NE(r.out.find("Thank you for flying Lander."), std::string::npos) << r.out;

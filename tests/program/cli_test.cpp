@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/program.h"
@@ -185,33 +186,44 @@ TEST_F(CliTest, AMissingTitleFileIsTheErrorStopWithExitStatus0) {
   EXPECT_EQ(folder.out, "\nLOGO.DIZ is a directory in module LANDER   at address 1000:04B0\n");
 }
 
-TEST_F(CliTest, SigtermEndsWith143AndLeavesACompleteRecord) {
-  // A replay that asks for a very long time, and a record into a FIFO: the
-  // record's first line is written after the handlers are in, so once it is
-  // read the signal is the game's to handle.
-  std::string endless = File("endless.rep", "lander-replay 1\n999999999 key Up\n");
-  fs::path fifo = dir_ / "record.fifo";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-  testing_support::TempFolder scratch("lander-cli-run");
-  ProgramRun run;
-  run.args = {"--headless", "--replay", endless, "--record", fifo.string()};
-  const auto started = testing_support::StartProgram(run, scratch);
-  const pid_t pid = started.pid;
-  std::FILE* rec = std::fopen(fifo.c_str(), "rb");
-  ASSERT_NE(rec, nullptr);
-  char line[64] = {};
-  ASSERT_NE(std::fgets(line, sizeof line, rec), nullptr);
-  EXPECT_STREQ(line, "lander-replay 1\n");
-  kill(pid, SIGTERM);
-  std::string rest;
-  while (std::fgets(line, sizeof line, rec)) rest += line;
-  std::fclose(rec);
-  ProgramResult r = testing_support::WaitProgram(started);
-  EXPECT_EQ(r.status, 143);
-  // Nothing but the end, with the empty asks before it.
-  ASSERT_GE(rest.size(), 6u) << rest;
-  EXPECT_EQ(rest.substr(rest.size() - 5), " end\n") << rest;
-  EXPECT_EQ(rest.find_first_not_of("0123456789"), rest.size() - 5) << rest;
+TEST_F(CliTest, SigtermAndSighupEndWith143And129AndLeaveACompleteRecord) {
+  for (const auto& [sig, status] : {std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
+    SCOPED_TRACE(sig);
+    // A replay that asks for a very long time, and a record into a FIFO: the
+    // record's first line is written after the handlers are in, so once it is
+    // read the signal is the game's to handle. The FIFO has its reader before
+    // the game starts (a FIFO nobody reads is refused), and a writer of the
+    // test's own until the game's first line is there, so that the reader
+    // does not see the end before the game has opened it.
+    std::string endless = File("endless.rep", "lander-replay 1\n999999999 key Up\n");
+    fs::path fifo = dir_ / ("record.fifo" + std::to_string(sig));
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const int rfd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(rfd, 0);
+    const int keep = ::open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(keep, 0);
+    ::fcntl(rfd, F_SETFL, ::fcntl(rfd, F_GETFL) & ~O_NONBLOCK);
+    testing_support::TempFolder scratch("lander-cli-run");
+    ProgramRun run;
+    run.args = {"--headless", "--replay", endless, "--record", fifo.string()};
+    const auto started = testing_support::StartProgram(run, scratch);
+    std::FILE* rec = ::fdopen(rfd, "rb");
+    ASSERT_NE(rec, nullptr);
+    char line[64] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, rec), nullptr);
+    EXPECT_STREQ(line, "lander-replay 1\n");
+    ::close(keep);
+    kill(started.pid, sig);
+    std::string rest;
+    while (std::fgets(line, sizeof line, rec)) rest += line;
+    std::fclose(rec);
+    ProgramResult r = testing_support::WaitProgram(started);
+    EXPECT_EQ(r.status, status);
+    // Nothing but the end, with the empty asks before it.
+    ASSERT_GE(rest.size(), 6u) << rest;
+    EXPECT_EQ(rest.substr(rest.size() - 5), " end\n") << rest;
+    EXPECT_EQ(rest.find_first_not_of("0123456789"), rest.size() - 5) << rest;
+  }
 }
 
 TEST_F(CliTest, WithoutADisplayTheWindowFailsClearly) {

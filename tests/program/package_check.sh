@@ -64,7 +64,7 @@ out="$(cd "$work/empty" && "$root/usr/games/lander" --headless --replay "$work/t
 case "$out" in *"File not found"*) fail "the unpacked game did not find its LOGO.DIZ: $out" ;; esac
 [ -s "$work/empty/title.png" ] || fail "the unpacked game took no title picture"
 printf 'lander-replay 1\n3 shot %s\n' "$work/expected/title.png" >"$work/expected.replay"
-(cd "$source_dir/data" && "$built_game" --headless --replay "$work/expected.replay" >/dev/null 2>&1) &&
+(cd "$source_dir/data" && "$built_game" --headless --allow-shot-paths --replay "$work/expected.replay" >/dev/null 2>&1) &&
   [ -s "$work/expected/title.png" ] || fail "the build tree's game did not show its title"
 cmp -s "$work/empty/title.png" "$work/expected/title.png" || fail "the unpacked game's title differs from the build tree's"
 

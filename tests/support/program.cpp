@@ -104,6 +104,12 @@ StartedProgram StartProgram(const ProgramRun& run, const TempFolder* scratch) {
 
   int pipe_fds[2] = {-1, -1};
   if (run.stdin_bytes && pipe(pipe_fds) != 0) return started;
+  // A pipe whose reading end is closed before the program writes anything.
+  int closed_out[2] = {-1, -1};
+  if (run.stdout_closed) {
+    if (pipe(closed_out) != 0) return started;
+    ::close(closed_out[0]);
+  }
   std::fflush(nullptr);
   started.started = Now();
   const pid_t pid = fork();
@@ -112,19 +118,25 @@ StartedProgram StartProgram(const ProgramRun& run, const TempFolder* scratch) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     ::signal(SIGPIPE, SIG_DFL);
     const int in = run.stdin_bytes ? pipe_fds[0] : ::open(run.stdin_path.c_str(), O_RDONLY);
-    const int out = ::open(started.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out =
+        run.stdout_closed ? closed_out[1] : ::open(started.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = ::open(started.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
     if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
         ::chdir(dir.c_str()) != 0) {
       ::_exit(126);
     }
     if (run.stdin_bytes) ::close(pipe_fds[1]);
+    if (run.file_size_limit) {
+      const rlimit limit{static_cast<rlim_t>(*run.file_size_limit), static_cast<rlim_t>(*run.file_size_limit)};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+    }
     // An alarm outlives exec: a program that hangs is ended by it.
     ::alarm(static_cast<unsigned>(run.hang_seconds));
     ::execvpe(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   started.pid = pid;
+  if (run.stdout_closed) ::close(closed_out[1]);
   if (run.stdin_bytes) {
     ::close(pipe_fds[0]);
     // A program that ends before it has read all of a pipe must not take the test down with it.
@@ -190,8 +202,10 @@ ProgramResult WaitProgram(const StartedProgram& started, int hang_seconds) {
   r.status = WaitForChild(started.pid, hang_seconds * 1000, &usage);
   r.seconds = Now() - started.started;
   r.max_rss_kib = usage.ru_maxrss;
-  r.out = Slurp(started.out_path);
-  r.err = Slurp(started.err_path);
+  // Only a file holds what was written (a device such as /dev/full never ends).
+  std::error_code ec;
+  if (fs::is_regular_file(started.out_path, ec)) r.out = Slurp(started.out_path);
+  if (fs::is_regular_file(started.err_path, ec)) r.err = Slurp(started.err_path);
   return r;
 }
 

@@ -59,6 +59,8 @@ struct ProgramRun {
   std::string stdout_path;                                  // empty: captured (or /dev/null)
   std::string stderr_path;                                  // empty: captured (or /dev/null)
   int hang_seconds = 120;                                   // a program that hangs is ended then
+  std::optional<long> file_size_limit;                      // bytes, as ulimit -f sets it
+  bool stdout_closed = false;                               // standard output a pipe nobody reads
 };
 
 struct ProgramResult {

@@ -207,7 +207,7 @@ TEST_F(ReplaySourceTest, KeysComeAtTheirAsksAShotUsesNoAskAndTheEndEndsTheProgra
   std::string shot = (dir_ / "a.png").string();
   auto script = ParseReplay(kHead + "0 key \"a\"\n2 key \"b\"\n1 shot " + shot + "\n0 key \"c\"\n2 end\n", "r.rep");
   platform::ReplaySource feeder(std::move(script));
-  platform::Screenshots shots(screen, ".");
+  platform::Screenshots shots(screen, ".", {.replay_may_leave_folder = true});
   platform::Keyboard kb;
   kb.SetSource(&feeder);
   kb.SetShotTaker(&shots);
@@ -245,14 +245,14 @@ TEST_F(ReplaySourceTest, UsedUpEventsEndAtTheNextAskAndAFailedShotGoesOn) {
       {"/nonexistent-dir/x.png", "No such file or directory"},
       {(dir_ / "plain" / "x.png").string(), "Not a directory"},
       {dir_.string(), "it is a directory"},
-      {(dir_ / "fifo").string(), "it is not a plain file"},
+      {(dir_ / "fifo").string(), "a file of that name exists already"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     platform::ScreenState screen;
     auto script = ParseReplay(kHead + "0 shot \"" + c.file + "\"\n1 key Esc\n", "r.rep");
     platform::ReplaySource feeder(std::move(script));
-    platform::Screenshots shots(screen, ".");
+    platform::Screenshots shots(screen, ".", {.replay_may_leave_folder = true});
     platform::Keyboard kb;
     kb.SetSource(&feeder);
     kb.SetShotTaker(&shots);

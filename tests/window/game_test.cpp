@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -182,9 +183,12 @@ class GameWindowTest : public ::testing::Test {
   }
 
   // Starts the game in a window, in a directory of its own.
+  // `prepare` changes the directory's files before the game starts.
   void Start(const std::string& name, std::vector<std::string> args,
-             std::vector<std::pair<std::string, std::string>> env = {}) {
+             std::vector<std::pair<std::string, std::string>> env = {},
+             const std::function<void(const std::string& dir)>& prepare = {}) {
     dir_ = Dir(name);
+    if (prepare) prepare(dir_);
     testing_support::ProgramSpec spec;
     spec.argv = {LANDER_BINARY};
     spec.argv.insert(spec.argv.end(), args.begin(), args.end());
@@ -308,7 +312,7 @@ class GamePathTest : public GameWindowTest, public ::testing::WithParamInterface
 
 TEST_P(GamePathTest, ASessionPlayedInTheWindowReplaysHeadlessToTheSamePictures) {
   const Waits& w = *waits_;
-  Start("session", {"--record", "session.replay"});
+  Start("session", {"--record", "session.replay", "--screenshot-dir", "."});
   ASSERT_TRUE(WaitForWindow());
 
   // At each of the three waits: Print Screen, the picture file, and the
@@ -489,6 +493,34 @@ INSTANTIATE_TEST_SUITE_P(Stages, GameEndTest, ::testing::ValuesIn(EndCases()), [
   path[0] = char(std::toupper(path[0]));
   return std::string(info.param.end_name) + "During" + info.param.stage_name + "On" + path;
 });
+
+// A title file of 4 GiB of nothing: while it is read the window still
+// answers, and a signal or a closed window ends the game within half a second.
+TEST_F(GameWindowTest, WhileAHugeTitleFileIsReadTheWindowAnswersAndEveryEndIsPrompt) {
+  for (const int sig : {SIGTERM, 0}) {
+    SCOPED_TRACE(sig);
+    Start(sig ? "huge-title-signal" : "huge-title-close", {}, {}, [](const std::string& dir) {
+      fs::resize_file(dir + "/LOGO.DIZ", std::uintmax_t{4} << 30);
+    });
+    ASSERT_TRUE(WaitForWindow());
+    // Once 64 MiB are read the title is in the middle of its file.
+    const std::string io = "/proc/" + std::to_string(pid_) + "/io";
+    ASSERT_TRUE(PollUntil([&] {
+      const std::string text = ReadFile(io);
+      const auto at = text.find("rchar: ");
+      return at != std::string::npos && std::stoll(text.substr(at + 7)) >= (64ll << 20);
+    })) << Why();
+    const auto asked = Clock::now();
+    if (sig)
+      ASSERT_EQ(kill(pid_, sig), 0);
+    else
+      ASSERT_TRUE(x_->RequestClose(window_));
+    const int status = End(5000);
+    const auto took = Clock::now() - asked;
+    EXPECT_EQ(status, sig ? 128 + sig : 0) << Why();
+    EXPECT_LT(took, milliseconds(500)) << std::chrono::duration_cast<milliseconds>(took).count() << " ms";
+  }
+}
 
 // The game's sound through SDL's disk driver, which writes the samples to a
 // file in real time instead of to a loudspeaker.

@@ -1,0 +1,427 @@
+// Tests of what the program may write: outputs that are inputs, replay pictures, whole lines, full and odd files, signals and the command line.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ProgramResult;
+using testing_support::ProgramRun;
+using testing_support::Slurp;
+using testing_support::TempFolder;
+
+const std::string kHead = "lander-replay 1\n";
+// The title key, "y" and Enter at the menu, and the story's key: the descent starts.
+const std::string kToTheFlight = "0 key \" \"\n0 key \"y\"\n0 key Enter\n0 key \" \"\n";
+// A short flight given up with Esc, then "n": the farewell.
+const std::string kFlight = kHead + kToTheFlight + "20 key Esc\n0 key \"n\"\n0 key Enter\n";
+// Three hundred keys in flight: a record of some kilobytes.
+const std::string kLongFlight = [] {
+  std::string s = kHead + kToTheFlight;
+  for (int i = 0; i < 300; ++i) s += "1 key Up\n";
+  return s + "0 key Esc\n0 key \"n\"\n0 key Enter\n";
+}();
+// Every stop is prompt; a case that takes longer than this hung somewhere.
+constexpr double kPrompt = 0.5;
+
+// What a folder holds: each entry's kind and bytes (a link's target).
+std::map<std::string, std::string> Snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (e.is_symlink()) {
+      out[name] = "link to " + fs::read_symlink(e.path()).string();
+    } else if (e.is_regular_file()) {
+      out[name] = "file " + Slurp(e.path());
+    } else {
+      out[name] = "other";
+    }
+  }
+  return out;
+}
+
+bool EndsWithWholeLine(const std::string& text) { return text.empty() || text.back() == '\n'; }
+
+struct Case {
+  const char* what;
+  // Makes the case's files in the folder the game runs in (LOGO.DIZ is there already).
+  std::function<void(const fs::path& dir)> make;
+  std::vector<std::string> args;
+  int status;
+  // Standard error, whole; a text ending in "..." is its start only.
+  std::string err;
+  // Names of files that may change (the outputs the case allows); every
+  // other file of the folder stays byte for byte as it was.
+  std::vector<std::string> may_change = {};
+  std::function<void(ProgramRun&)> adjust = {};
+  std::function<void(const fs::path& dir, const ProgramResult& r)> check = {};
+};
+
+void Replay(const fs::path& dir, const std::string& text) { testing_support::Spit(dir / "r.replay", text); }
+void Precious(const fs::path& dir, const std::string& name = "precious.txt") {
+  testing_support::Spit(dir / name, "the player's own words\n");
+}
+
+class OutputsTest : public ::testing::Test {
+ protected:
+  ProgramResult RunCase(const Case& c, TempFolder& folder) {
+    fs::copy_file(testing_support::DataFolder() / "LOGO.DIZ", folder.path() / "LOGO.DIZ");
+    if (c.make) c.make(folder.path());
+    const auto before = Snapshot(folder.path());
+    ProgramRun run;
+    run.args = c.args;
+    run.dir = folder.path();
+    run.stdout_path = scratch_ / "stdout";
+    run.stderr_path = scratch_ / "stderr";
+    run.hang_seconds = 20;
+    if (c.adjust) c.adjust(run);
+    ProgramResult r = testing_support::RunProgram(run);
+    auto after = Snapshot(folder.path());
+    for (const auto& [name, content] : before) {
+      bool may = false;
+      for (const std::string& m : c.may_change) may = may || m == name;
+      if (may) continue;
+      EXPECT_EQ(after[name], content) << name << " was changed";
+    }
+    return r;
+  }
+
+  TempFolder scratch_{"lander-outputs"};
+};
+
+TEST_F(OutputsTest, NothingThePlayerDidNotNameAsAnOutputChanges) {
+  const std::string long_name = std::string(251, 'n') + ".png";
+  const bool root = ::geteuid() == 0;
+  const Case cases[] = {
+      // Outputs that are inputs or each other: refused before anything is written.
+      {"the trace over the replay", [](const fs::path& d) { Replay(d, kFlight); },
+       {"--headless", "--replay", "r.replay", "--trace", "r.replay"}, 2,
+       "lander: --replay r.replay and --trace r.replay are the same file; nothing was written\n"},
+      {"the record over the replay, spelled otherwise", [](const fs::path& d) { Replay(d, kFlight + "# kept\n"); },
+       {"--headless", "--replay", "r.replay", "--record", "./r.replay"}, 2,
+       "lander: --replay r.replay and --record ./r.replay are the same file; nothing was written\n"},
+      {"record and trace into one file",
+       [](const fs::path& d) {
+         Replay(d, kFlight);
+         Precious(d, "x");
+       },
+       {"--headless", "--replay", "r.replay", "--record", "x", "--trace", "x"}, 2,
+       "lander: --record x and --trace x are the same file; nothing was written\n"},
+      {"the trace over the title file", [](const fs::path& d) { Replay(d, kFlight); },
+       {"--headless", "--replay", "r.replay", "--trace", "LOGO.DIZ"}, 2,
+       "lander: --trace LOGO.DIZ and the title file LOGO.DIZ are the same file; nothing was written\n"},
+      {"the trace through a symbolic link to the replay",
+       [](const fs::path& d) {
+         Replay(d, kFlight);
+         fs::create_symlink("r.replay", d / "alias");
+       },
+       {"--headless", "--replay", "r.replay", "--trace", "alias"}, 2, "lander: --replay r.replay and --trace alias..."},
+      {"the record through a hard link to the replay",
+       [](const fs::path& d) {
+         Replay(d, kFlight);
+         fs::create_hard_link(d / "r.replay", d / "hard");
+       },
+       {"--headless", "--replay", "r.replay", "--record", "hard"}, 2, "lander: --replay r.replay and --record hard..."},
+      {"a new record and a dangling link to the same new name",
+       [](const fs::path& d) {
+         Replay(d, kFlight);
+         fs::create_symlink("new.trace", d / "dangling");
+       },
+       {"--headless", "--replay", "r.replay", "--record", "dangling", "--trace", "new.trace"}, 2,
+       "lander: --record dangling and --trace new.trace are the same file; nothing was written\n", {},
+       {}, [](const fs::path& d, const ProgramResult&) { EXPECT_FALSE(fs::exists(d / "new.trace")); }},
+      {"the trace as the screenshot folder",
+       [](const fs::path& d) {
+         Replay(d, kFlight);
+         fs::create_directory(d / "pictures");
+       },
+       {"--headless", "--replay", "r.replay", "--trace", "pictures", "--screenshot-dir", "pictures"}, 2,
+       "lander: --trace pictures and the screenshot folder pictures are the same file; nothing was written\n"},
+      // A replay's pictures: only new files, only in the current folder.
+      {"a shot over an existing file",
+       [](const fs::path& d) {
+         Precious(d);
+         Replay(d, kHead + "0 shot precious.txt\n" + kToTheFlight);
+       },
+       {"--headless", "--replay", "r.replay"}, 0,
+       "lander: cannot write picture precious.txt: a file of that name exists already\n"},
+      {"a shot through a link planted at its name",
+       [](const fs::path& d) {
+         Precious(d);
+         fs::create_symlink("precious.txt", d / "t.png");
+         Replay(d, kHead + "0 shot t.png\n");
+       },
+       {"--headless", "--replay", "r.replay"}, 0, "lander: cannot write picture t.png: a file of that name exists already\n"},
+      {"a shot out of the folder through ..", [](const fs::path& d) { Replay(d, kHead + "0 shot ../x.png\n"); },
+       {"--headless", "--replay", "r.replay"}, 0,
+       "lander: picture ../x.png not written: a replay writes its pictures only into the current folder "
+       "(--allow-shot-paths lets it write elsewhere)\n",
+       {}, {}, [](const fs::path& d, const ProgramResult&) { EXPECT_FALSE(fs::exists(d.parent_path() / "x.png")); }},
+      {"a shot to an absolute name", [](const fs::path& d) { Replay(d, kHead + "0 shot /proc/self/status\n"); },
+       {"--headless", "--replay", "r.replay"}, 0,
+       "lander: picture /proc/self/status not written: a replay writes its pictures only into the current folder "
+       "(--allow-shot-paths lets it write elsewhere)\n"},
+      {"an allowed absolute shot over an existing file",
+       [](const fs::path& d) { Replay(d, kHead + "0 shot /proc/self/status\n"); },
+       {"--headless", "--allow-shot-paths", "--replay", "r.replay"}, 0,
+       "lander: cannot write picture /proc/self/status: a file of that name exists already\n"},
+      {"a shot of 255 characters", [&](const fs::path& d) { Replay(d, kHead + "0 shot " + long_name + "\n"); },
+       {"--headless", "--replay", "r.replay"}, 0, "", {}, {},
+       [&](const fs::path& d, const ProgramResult&) { EXPECT_TRUE(fs::is_regular_file(d / long_name)); }},
+      // Outputs made only once the run goes ahead.
+      {"record and trace without a display",
+       [](const fs::path& d) {
+         Precious(d, "important.rec");
+         Precious(d, "important.trace");
+       },
+       {"--record", "important.rec", "--trace", "important.trace"}, 1, "lander: cannot open a window...", {},
+       [](ProgramRun& run) { run.only_env = {"PATH=/usr/bin:/bin", "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}; }},
+      {"a trace into a FIFO nobody reads",
+       [](const fs::path& d) {
+         Replay(d, kFlight);
+         ASSERT_EQ(mkfifo((d / "fifo").c_str(), 0644), 0);
+       },
+       {"--headless", "--replay", "r.replay", "--trace", "fifo"}, 2,
+       "lander: fifo is a named pipe that nobody reads; start its reader first\n"},
+      // Write errors: one message, the game goes on, status 3.
+      {"a trace to a full device", [](const fs::path& d) { Replay(d, kFlight); },
+       {"--headless", "--replay", "r.replay", "--trace", "/dev/full"}, 3,
+       "lander: the trace /dev/full could not be written: No space left on device; the trace stops\n"},
+      {"a trace to a file of the kernel's", [](const fs::path& d) { Replay(d, kFlight); },
+       {"--headless", "--replay", "r.replay", "--trace", "/proc/self/status"}, root ? 3 : 2,
+       root ? "lander: the trace /proc/self/status could not be written: Invalid argument; the trace stops\n"
+            : "lander: /proc/self/status cannot be written: Permission denied\n"},
+      {"the timedemo's line to a full standard output", [](const fs::path& d) { Replay(d, kFlight); },
+       {"--headless", "--timedemo", "--replay", "r.replay"}, 3,
+       "lander: the timedemo's result could not be written to standard output: No space left on device\n", {},
+       [](ProgramRun& run) { run.stdout_path = "/dev/full"; }},
+      {"record and trace past the file size limit", [](const fs::path& d) { Replay(d, kLongFlight); },
+       {"--headless", "--replay", "r.replay", "--record", "out.rec", "--trace", "out.trace"}, 3,
+       "lander: the trace out.trace could not be written: File too large; the trace stops\n"
+       "lander: the record out.rec could not be written: File too large; the record stops\n",
+       {}, [](ProgramRun& run) { run.file_size_limit = 2000; },
+       [](const fs::path& d, const ProgramResult&) {
+         for (const char* name : {"out.rec", "out.trace"}) {
+           const std::string text = Slurp(d / name);
+           EXPECT_GT(text.size(), 1000u) << name;
+           EXPECT_LE(text.size(), 2000u) << name;
+           EXPECT_TRUE(EndsWithWholeLine(text)) << name << " ends inside a line";
+         }
+       }},
+      {"a closed standard output", [](const fs::path& d) { Replay(d, kFlight); },
+       {"--headless", "--replay", "r.replay", "--record", "out.rec"}, 0, "", {},
+       [](ProgramRun& run) { run.stdout_closed = true; },
+       [](const fs::path& d, const ProgramResult&) {
+         const std::string rec = Slurp(d / "out.rec");
+         EXPECT_EQ(rec.substr(rec.size() - 6), "0 end\n") << "the game went on to its end:\n" << rec;
+       }},
+      // The title file as a socket: the game's own words.
+      {"LOGO.DIZ a socket",
+       [](const fs::path& d) {
+         fs::remove(d / "LOGO.DIZ");
+         const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un addr{};
+         addr.sun_family = AF_UNIX;
+         const std::string path = (d / "LOGO.DIZ").string();
+         ASSERT_LT(path.size(), sizeof addr.sun_path);
+         std::strcpy(addr.sun_path, path.c_str());
+         ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << std::strerror(errno);
+         ::close(s);
+         Replay(d, kHead + "0 end\n");
+       },
+       {"--headless", "--replay", "r.replay"}, 0, "", {}, {},
+       [](const fs::path&, const ProgramResult& r) {
+         EXPECT_EQ(r.out, "\nLOGO.DIZ is not a regular file in module LANDER   at address 1000:04B0\n");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder("lander-outputs-case");
+    ProgramResult r = RunCase(c, folder);
+    EXPECT_EQ(r.status, c.status);
+    const std::string err = Slurp(scratch_ / "stderr");
+    if (c.err.size() > 3 && c.err.substr(c.err.size() - 3) == "...") {
+      EXPECT_EQ(err.rfind(c.err.substr(0, c.err.size() - 3), 0), 0u) << err;
+    } else {
+      EXPECT_EQ(err, c.err);
+    }
+    EXPECT_LT(r.seconds, c.status == 0 || c.status == 3 ? 5.0 : kPrompt);
+    if (c.check) c.check(folder.path(), r);
+  }
+}
+
+// Replays past the bounds on pictures and typed text are refused when they are read.
+TEST_F(OutputsTest, ReplaysBeyondThePictureAndTypingBoundsAreRefusedAtOnce) {
+  std::string shots = kHead;
+  for (int i = 0; i < 257; ++i) shots += "0 shot s" + std::to_string(i) + ".png\n";
+  std::string typed = kHead;
+  for (int i = 0; i < 17; ++i) typed += "0 type \"" + std::string(65000, 'a') + "\"\n";
+  struct Bound {
+    const char* what;
+    std::string text;
+    std::string err;
+  };
+  const Bound bounds[] = {
+      {"257 pictures", shots, "r.replay:258: too many pictures (at most 256 shot events)\n"},
+      {"17 lines of 65,000 typed keys", typed,
+       "r.replay:18: too much typed text: more than 1048576 keys in all the type events together\n"},
+  };
+  for (const Bound& b : bounds) {
+    SCOPED_TRACE(b.what);
+    TempFolder folder("lander-outputs-bound");
+    ProgramRun run;
+    run.dir = folder.path();
+    testing_support::Spit(folder.path() / "r.replay", b.text);
+    run.args = {"--headless", "--replay", "r.replay"};
+    ProgramResult r = testing_support::RunProgram(run);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, b.err);
+    EXPECT_LT(r.seconds, kPrompt);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator{}), 1) << "no picture";
+  }
+}
+
+// The old temporary name of a picture was NAME.tmp-PID: a link planted there
+// (by a process that then becomes the game) must not be followed, nor
+// anything at the picture's own name.
+TEST_F(OutputsTest, ALinkPlantedAtThePicturesTemporaryNameIsNotFollowed) {
+  TempFolder folder("lander-outputs-race");
+  const fs::path d = folder.path();
+  fs::copy_file(testing_support::DataFolder() / "LOGO.DIZ", d / "LOGO.DIZ");
+  Precious(d);
+  Replay(d, kHead + "10 shot t.png\n");
+  const std::string precious = Slurp(d / "precious.txt");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // The link at this process's own temporary names, then the game in its place.
+    const std::string pid_text = std::to_string(::getpid());
+    for (const std::string& temp : {"t.png.tmp-" + pid_text, ".t.png.tmp-" + pid_text}) {
+      if (::symlink("precious.txt", (d / temp).c_str()) != 0) ::_exit(126);
+    }
+    if (::chdir(d.c_str()) != 0) ::_exit(126);
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::execl(LANDER_BINARY, LANDER_BINARY, "--headless", "--replay", "r.replay", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  int st = 0;
+  ASSERT_EQ(waitpid(pid, &st, 0), pid);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+  EXPECT_EQ(Slurp(d / "precious.txt"), precious);
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(d / "t.png"))) << "the picture is a file of its own";
+  EXPECT_EQ(Slurp(d / "t.png").substr(1, 3), "PNG");
+  // Nothing of the game's temporary files is left.
+  for (const auto& e : fs::directory_iterator(d)) {
+    EXPECT_EQ(e.path().filename().string().rfind(".lander-", 0), std::string::npos) << e.path();
+  }
+}
+
+// An 8 GiB title file of nothing: a signal that comes while it is read ends
+// the game at once, not when the reading is done.
+TEST_F(OutputsTest, ASignalWhileAHugeTitleFileIsReadEndsTheGameAtOnce) {
+  TempFolder folder("lander-outputs-sparse");
+  const fs::path d = folder.path();
+  {
+    const int fd = ::open((d / "LOGO.DIZ").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t{8} << 30), 0);
+    ::close(fd);
+  }
+  Replay(d, kHead + "0 end\n");
+  ProgramRun run;
+  run.dir = d;
+  run.args = {"--headless", "--replay", "r.replay"};
+  const auto started = testing_support::StartProgram(run, scratch_);
+  ASSERT_GT(started.pid, 0);
+  // Once it has read 64 MiB it is in the middle of the file.
+  const std::string io = "/proc/" + std::to_string(started.pid) + "/io";
+  long long read = 0;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (read < (64ll << 20) && std::chrono::steady_clock::now() < give_up) {
+    const std::string text = Slurp(io);
+    const auto at = text.find("rchar: ");
+    if (at != std::string::npos) read = std::stoll(text.substr(at + 7));
+    std::this_thread::yield();
+  }
+  ASSERT_GE(read, 64ll << 20) << "the game never read its title file";
+  const auto signalled = std::chrono::steady_clock::now();
+  ::kill(started.pid, SIGINT);
+  ProgramResult r = testing_support::WaitProgram(started, 20);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+  EXPECT_EQ(r.status, 130);
+  EXPECT_LT(seconds, kPrompt);
+}
+
+// The command line: numbers with leading zeros, an option given twice,
+// --help wherever it stands, and control characters shown, not obeyed.
+TEST_F(OutputsTest, TheCommandLineReadsAndRefusesAsPlayersExpect) {
+  TempFolder folder("lander-outputs-cli");
+  fs::copy_file(testing_support::DataFolder() / "LOGO.DIZ", folder.path() / "LOGO.DIZ");
+  Replay(folder.path(), kHead + "0 end\n");
+  struct Line {
+    std::vector<std::string> args;
+    int status;
+    std::string err_start;  // empty: nothing on standard error
+    std::string out_start = "";
+  };
+  const Line lines[] = {
+      {{"--headless", "--replay", "r.replay", "--fps", "0060"}, 0, ""},
+      {{"--headless", "--replay", "r.replay", "--fps=060"}, 0, ""},
+      {{"--headl", "--rep", "r.replay"}, 0, ""},
+      {{"--headless", "--replay", "r.replay", "--fps", "60", "--fps", "70"}, 2,
+       "lander: option --fps is given more than once\n"},
+      {{"--headless", "--headless", "--replay", "r.replay"}, 2, "lander: option --headless is given more than once\n"},
+      {{"--re", "r.replay"}, 2, "lander: option '--re' is ambiguous: it could be --replay, --record\n"},
+      {{"--bogus", "--fps", "1", "--help"}, 0, "", "usage: lander"},
+      {{"extra", "-h"}, 0, "", "usage: lander"},
+      {{"--fps", "\x1b[2J\a"}, 2, "lander: --fps needs a whole number from 10 to 240, not '\\x1B[2J\\x07'\n"},
+      {{"--replay", "bad\nname"}, 2, "bad\\nname: cannot be read: No such file or directory\n"},
+      {{"--scale", "0"}, 2, "lander: --scale needs a whole number from 1 to 16, not '0'\n"},
+      {{"--presenter=gpu"}, 2, "lander: --presenter needs auto, card or framebuffer, not 'gpu'\n"},
+  };
+  for (const Line& l : lines) {
+    SCOPED_TRACE(l.args[0] + " " + (l.args.size() > 1 ? l.args[1] : ""));
+    ProgramRun run;
+    run.dir = folder.path();
+    run.args = l.args;
+    ProgramResult r = testing_support::RunProgram(run);
+    EXPECT_EQ(r.status, l.status);
+    if (l.err_start.empty()) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_EQ(r.err.substr(0, l.err_start.size()), l.err_start) << r.err;
+    }
+    EXPECT_EQ(r.out.substr(0, l.out_start.size()), l.out_start);
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << "a control character reached the terminal";
+  }
+  // The help names the window's keys and where bugs go.
+  ProgramRun help;
+  help.args = {"--help"};
+  const ProgramResult h = testing_support::RunProgram(help);
+  for (const char* part : {"Window keys:", "Print Screen", "Alt+Enter", "Report bugs", "--screenshot-dir DIR",
+                           "--allow-shot-paths", "--scale N", "--mute", "--no-hold", "--fullscreen", "--presenter"}) {
+    EXPECT_NE(h.out.find(part), std::string::npos) << part;
+  }
+}
+
+}  // namespace
