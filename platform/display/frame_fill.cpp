@@ -15,6 +15,7 @@ void FrameFiller::SetPicture(const std::uint8_t* pixels, int w, int h, const std
     w_ = w;
     h_ = h;
     colours_ = colours;
+    pairs_ready_ = false;
     pixels_.assign(pixels, pixels + n);
     changed_.assign(static_cast<std::size_t>(h), 1);
     all_changed_ = true;
@@ -51,16 +52,34 @@ const std::uint32_t* FrameFiller::Wide(int y) {
       for (int k = 0; k < repeat_; ++k) run[k] = c;
     }
   } else {
-    // Seams across: the row through the colours, then through the taps,
-    // where most are plain copies.
-    std::uint32_t* line = wide_[slot].data() + columns_.size();
-    for (int x = 0; x < w_; ++x) line[x] = colours_[src[x]];
+    // Seams across. The game's pages hold colour numbers 0 to 15, whose
+    // blends are all in the table; any other byte takes the long way.
+    std::uint8_t any = 0;
+    for (int x = 0; x < w_; ++x) any |= src[x];
     const std::size_t n = columns_.size();
     const SharpScaler::Tap* taps = columns_.data();
-    for (std::size_t i = 0; i < n; ++i)
-      out[i] = taps[i].weight == 0 ? line[taps[i].a] : BlendPixel(line[taps[i].a], line[taps[i].b], taps[i].weight);
+    if (any < 16) {
+      if (!pairs_ready_) MakePairs();
+      const std::uint16_t* wi = column_weight_.data();
+      const std::uint32_t* pairs = pairs_.data();
+      for (std::size_t i = 0; i < n; ++i) out[i] = pairs[wi[i] * 256u + src[taps[i].a] * 16u + src[taps[i].b]];
+    } else {
+      std::uint32_t* line = wide_[slot].data() + n;
+      for (int x = 0; x < w_; ++x) line[x] = colours_[src[x]];
+      for (std::size_t i = 0; i < n; ++i) out[i] = BlendPixel(line[taps[i].a], line[taps[i].b], taps[i].weight);
+    }
   }
   return out;
+}
+
+void FrameFiller::MakePairs() {
+  pairs_.assign(weights_.size() * 256, 0);
+  for (std::size_t k = 0; k < weights_.size(); ++k)
+    for (int a = 0; a < 16; ++a)
+      for (int b = 0; b < 16; ++b)
+        pairs_[k * 256 + static_cast<std::size_t>(a * 16 + b)] =
+            BlendPixel(colours_[static_cast<std::size_t>(a)], colours_[static_cast<std::size_t>(b)], weights_[k]);
+  pairs_ready_ = true;
 }
 
 void FrameFiller::Fill(std::uint32_t* frame, int pitch, PictureRect rect, bool all, std::vector<RowSpan>& written) {
@@ -71,6 +90,14 @@ void FrameFiller::Fill(std::uint32_t* frame, int pitch, PictureRect rect, bool a
       columns_ = SharpScaler::Taps(w_, rect.w);
       rows_ = SharpScaler::Taps(h_, rect.h);
       repeat_ = rect.w % w_ == 0 ? rect.w / w_ : 0;
+      weights_.assign(1, 0);
+      column_weight_.assign(columns_.size(), 0);
+      for (std::size_t i = 0; i < columns_.size(); ++i) {
+        const auto at = std::find(weights_.begin(), weights_.end(), columns_[i].weight);
+        column_weight_[i] = static_cast<std::uint16_t>(at - weights_.begin());
+        if (at == weights_.end()) weights_.push_back(columns_[i].weight);
+      }
+      pairs_ready_ = false;
       // The scratch row, with room for the source row's colours behind it
       // when the columns have seams.
       for (auto& row : wide_) row.assign(static_cast<std::size_t>(rect.w) + static_cast<std::size_t>(w_), 0);

@@ -54,6 +54,7 @@ class FrameFiller {
  private:
   // Source row `y` converted and enlarged across.
   const std::uint32_t* Wide(int y);
+  void MakePairs();
 
   int w_ = 0, h_ = 0;
   std::vector<std::uint8_t> pixels_;
@@ -64,6 +65,13 @@ class FrameFiller {
   int taps_w_ = 0, taps_h_ = 0;  // the picture size the taps are for
   std::vector<SharpScaler::Tap> columns_, rows_;
   int repeat_ = 0;  // every column a plain copy, each source pixel this many times; 0 if not
+  // Columns with seams: each column's weight by its number among the few
+  // weights the axis has (0: a plain copy), and every blend of two of the
+  // sixteen colours at each of them, made once per picture's colours.
+  std::vector<std::uint16_t> column_weight_;
+  std::vector<std::uint32_t> weights_;
+  std::vector<std::uint32_t> pairs_;
+  bool pairs_ready_ = false;
   std::array<std::vector<std::uint32_t>, 2> wide_;
   std::array<int, 2> wide_row_{-1, -1};
 };
