@@ -40,17 +40,19 @@
 //     cannot give in 32-bit pixels falls back to the card path;
 //   - auto: the framebuffer path when SDL_RENDER_DRIVER asks for the
 //     software renderer; under X11 or Wayland on a machine with no
-//     graphics device for OpenGL to use (no /dev/dri render node, no
+//     graphics device for OpenGL to use (nothing in /dev/dri, no
 //     /dev/nvidia0), where OpenGL could only draw on the CPU, without
 //     loading OpenGL at all; and when the renderer SDL makes first is its
 //     software renderer or an OpenGL whose renderer string names a
 //     software rasteriser (llvmpipe, softpipe, swrast ...). Otherwise the
 //     card path.
-// The card path through a software OpenGL costs some twenty times the CPU
-// of the framebuffer path, and a hundred MiB of the driver's memory.
+// The card path through a software OpenGL costs twenty to forty times the
+// CPU of the framebuffer path, and a hundred MiB of the driver's memory.
 //
-// The drawable is measured in its own pixels, so high-DPI screens get the
-// sharp picture at their full resolution. The 640x350 picture stretched to
+// The card path measures the drawable in its own pixels, so high-DPI
+// screens get the sharp picture at their full resolution; SDL 2 gives the
+// framebuffer the window's size in the window system's units, which on a
+// scaled desktop the compositor enlarges. The 640x350 picture stretched to
 // 4:3 is why the game's circles use a vertical scale of 187/256 there: they
 // come out round on this monitor.
 //
@@ -74,7 +76,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
