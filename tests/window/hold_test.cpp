@@ -271,6 +271,26 @@ TEST_P(HeldEndTest, AHeldWindowEndsWithinHalfASecond) {
   }
 }
 
+// The title tells the player of the window's own doings for a few seconds,
+// and the game goes on meanwhile: here the bell muted and unmuted by Scroll
+// Lock. (The title is the same on both paths: one of them is enough.)
+class TitleTest : public HoldTest {};
+
+TEST_P(TitleTest, ScrollLockMutesTheBellAndTheTitleSaysSoForAFewSeconds) {
+  Open();
+  ASSERT_TRUE(x_->PressKey("Scroll_Lock"));
+  ASSERT_TRUE(PollUntil([&] { return TitleIs("Lander - bell off"); })) << "the title never told of the muted bell";
+  EXPECT_TRUE(Answers("ping"));
+  ASSERT_TRUE(x_->PressKey("Scroll_Lock"));
+  ASSERT_TRUE(PollUntil([&] { return TitleIs("Lander - bell on"); }));
+  // The notice goes after about four seconds; Scroll Lock reached no screen.
+  EXPECT_TRUE(PollUntil([&] { return TitleIs(kTitle); }, milliseconds(8000)));
+  child_->Send("keys");
+  std::string reply;
+  ASSERT_TRUE(child_->Receive(reply));
+  EXPECT_EQ(reply, "keys");
+}
+
 std::string PathName(const ::testing::TestParamInfo<SdlWindowOptions::Path>& info) {
   return info.param == SdlWindowOptions::kCard ? "Card" : "Framebuffer";
 }
@@ -278,5 +298,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, HoldTest, ::testing::Values(SdlWindowOptions::kC
                          PathName);
 INSTANTIATE_TEST_SUITE_P(Paths, HeldEndTest,
                          ::testing::Values(SdlWindowOptions::kCard, SdlWindowOptions::kFramebuffer), PathName);
+
+INSTANTIATE_TEST_SUITE_P(Paths, TitleTest, ::testing::Values(SdlWindowOptions::kFramebuffer), PathName);
 
 }  // namespace
