@@ -274,9 +274,9 @@ TEST_P(HeldEndTest, AHeldWindowEndsWithinHalfASecond) {
 // The title tells the player of the window's own doings for a few seconds,
 // and the game goes on meanwhile: here the bell muted and unmuted by Scroll
 // Lock. (The title is the same on both paths: one of them is enough.)
-class TitleTest : public HoldTest {};
+class WindowTitleTest : public HoldTest {};
 
-TEST_P(TitleTest, ScrollLockMutesTheBellAndTheTitleSaysSoForAFewSeconds) {
+TEST_P(WindowTitleTest, ScrollLockMutesTheBellAndTheTitleSaysSoForAFewSeconds) {
   Open();
   ASSERT_TRUE(x_->PressKey("Scroll_Lock"));
   ASSERT_TRUE(PollUntil([&] { return TitleIs("Lander - bell off"); })) << "the title never told of the muted bell";
@@ -299,6 +299,6 @@ INSTANTIATE_TEST_SUITE_P(Paths, HoldTest, ::testing::Values(SdlWindowOptions::kC
 INSTANTIATE_TEST_SUITE_P(Paths, HeldEndTest,
                          ::testing::Values(SdlWindowOptions::kCard, SdlWindowOptions::kFramebuffer), PathName);
 
-INSTANTIATE_TEST_SUITE_P(Paths, TitleTest, ::testing::Values(SdlWindowOptions::kFramebuffer), PathName);
+INSTANTIATE_TEST_SUITE_P(Paths, WindowTitleTest, ::testing::Values(SdlWindowOptions::kFramebuffer), PathName);
 
 }  // namespace
