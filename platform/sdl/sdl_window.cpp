@@ -36,8 +36,9 @@
 //
 // Which path, chosen once at the start (SdlWindowOptions::path, or the
 // environment variable LANDER_PRESENTER when the option says auto):
-//   - "card" or "framebuffer" as asked; a framebuffer the window system
-//     cannot give in 32-bit pixels falls back to the card path;
+//   - "card" or "framebuffer" as asked; where the window system gives no
+//     framebuffer of 32-bit pixels (SDL 2 has its own on X11, none on
+//     Wayland) the card path serves;
 //   - auto: the framebuffer path when SDL_RENDER_DRIVER asks for the
 //     software renderer; under X11 or Wayland on a machine with no
 //     graphics device for OpenGL to use (nothing in /dev/dri, no
