@@ -303,22 +303,24 @@ class CardCanvas final : public Canvas {
 class FramebufferCanvas final : public Canvas {
  public:
   // `surface`: the window's framebuffer, 32 bits a pixel.
-  FramebufferCanvas(SDL_Window* window, SDL_Surface* surface) : window_(window) {
-    format_ = surface->format->format;
+  FramebufferCanvas(SDL_Window* window, SDL_Surface* surface)
+      : window_(window), format_(SDL_AllocFormat(surface->format->format)) {
     alpha_ = surface->format->Amask;
     black_ = SDL_MapRGBA(surface->format, 0, 0, 0, 255);
   }
+  ~FramebufferCanvas() override {
+    if (format_) SDL_FreeFormat(format_);
+  }
 
   void Take(const ScreenState& screen) override {
+    if (!format_) return;
+    // The registers as the framebuffer's pixels, again only when they changed.
     if (!mapped_ || !std::equal(screen.registers.begin(), screen.registers.end(), registers_.begin())) {
       std::copy(screen.registers.begin(), screen.registers.end(), registers_.begin());
-      SDL_PixelFormat* f = SDL_AllocFormat(format_);
-      if (!f) return;
       for (std::size_t i = 0; i < colours_.size(); ++i) {
         const Rgb6& c = registers_[i];
-        colours_[i] = SDL_MapRGBA(f, Expand6(c.r), Expand6(c.g), Expand6(c.b), 255);
+        colours_[i] = SDL_MapRGBA(format_, Expand6(c.r), Expand6(c.g), Expand6(c.b), 255);
       }
-      SDL_FreeFormat(f);
       mapped_ = true;
     }
     filler_.SetPicture(screen, colours_);
@@ -327,7 +329,8 @@ class FramebufferCanvas final : public Canvas {
   void Draw(bool all, bool dim) override {
     SDL_Surface* s = SDL_GetWindowSurface(window_);
     if (!s || s->w <= 0 || s->h <= 0 || s->format->BytesPerPixel != 4) return;
-    // A new framebuffer (the window changed its size) starts out blank.
+    // A new framebuffer (the window changed its size) holds nothing yet:
+    // its bars and every row of the picture are written.
     const bool fresh = s != surface_ || s->pixels != pixels_ || s->w != w_ || s->h != h_;
     surface_ = s;
     pixels_ = s->pixels;
@@ -380,7 +383,7 @@ class FramebufferCanvas final : public Canvas {
   }
 
   SDL_Window* window_;
-  Uint32 format_ = 0;
+  SDL_PixelFormat* format_;
   std::uint32_t alpha_ = 0;
   std::uint32_t black_ = 0;
   std::array<Rgb6, 256> registers_{};
