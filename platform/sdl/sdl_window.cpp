@@ -521,15 +521,17 @@ class SdlWindow final : public Presenter {
   // Starts or ends the hold as the window's state says; true while held.
   bool UpdateHold() {
     const bool held = Held();
-    if (held == holding_) return held;
-    holding_ = held;
-    if (audio_) {
-      // The bell stops with the game and does not come back after it.
-      if (held) SDL_ClearQueuedAudio(audio_);
-      SDL_PauseAudioDevice(audio_, held ? 1 : 0);
+    if (held != holding_) {
+      holding_ = held;
+      if (audio_) {
+        // The bell stops with the game and does not come back after it.
+        if (held) SDL_ClearQueuedAudio(audio_);
+        SDL_PauseAudioDevice(audio_, held ? 1 : 0);
+      }
+      redraw_ = true;
     }
+    // A pause that ends while the focus is away is still a hold.
     UpdateTitle();
-    redraw_ = true;
     return held;
   }
 
