@@ -298,6 +298,38 @@ testing_support::Xvfb* GameWindowTest::server_ = nullptr;
 std::string* GameWindowTest::start_error_ = nullptr;
 Waits* GameWindowTest::waits_ = nullptr;
 
+TEST_F(GameWindowTest, PauseAtTheTitleHoldsItAndTheKeyThatEndsThePauseIsInNoRecord) {
+  const Waits& w = *waits_;
+  Start("pause", {"--record", "pause.replay"});
+  ASSERT_TRUE(WaitForWindow());
+  ASSERT_TRUE(WaitUntilShows(w.title, "title"));
+  const auto titled = [&](const char* title) {
+    unsigned long found = 0;
+    return x_->FindWindow(title, found) && found == window_;
+  };
+  ASSERT_TRUE(Press("Pause"));
+  ASSERT_TRUE(PollUntil([&] { return titled("Lander - paused, any key goes on"); })) << Why();
+  // Any key would end the title's wait; this one only ends the pause.
+  ASSERT_TRUE(Press("a"));
+  ASSERT_TRUE(PollUntil([&] { return titled("Lander"); })) << Why();
+  ASSERT_TRUE(Press("space"));
+  ASSERT_TRUE(WaitUntilShows(w.menu, "menu"));
+  ASSERT_TRUE(Press("n"));
+  ASSERT_TRUE(Press("Return"));
+  EXPECT_EQ(End(10000), 0) << Why();
+
+  // The record holds the keys that reached the game, nothing of the pause.
+  const std::string record = ReadFile(dir_ + "/pause.replay");
+  std::string keys;
+  try {
+    for (const platform::ReplayEvent& e : platform::ParseReplay(record, "pause.replay").events)
+      if (e.kind == platform::ReplayEvent::kKey) keys += char(e.code);
+  } catch (const platform::ReplayError& e) {
+    FAIL() << e.what() << "\n" << record;
+  }
+  EXPECT_EQ(keys, " n\r") << record;
+}
+
 // The window's two ways of showing pictures: the graphics card's renderer
 // and the window's own framebuffer.
 const char* const kPaths[] = {"card", "framebuffer"};
