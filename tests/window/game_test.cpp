@@ -330,6 +330,17 @@ TEST_F(GameWindowTest, PauseAtTheTitleHoldsItAndTheKeyThatEndsThePauseIsInNoReco
   EXPECT_EQ(keys, " n\r") << record;
 }
 
+TEST_F(GameWindowTest, WithoutASoundCardTheGameStartsWithoutAWordOnStandardError) {
+  // ALSA asked for a sound card where there may be none: it has much to say
+  // about that, and the window lets none of it through. (With a card the
+  // bell plays and there is nothing to say either.)
+  const std::string replays = Dir("quiet-replay");
+  std::ofstream(replays + "/end.replay") << "lander-replay 1\n0 end\n";
+  Start("quiet", {"--replay", replays + "/end.replay"}, {{"SDL_AUDIODRIVER", "alsa"}});
+  ASSERT_EQ(End(20000), 0) << Why();
+  EXPECT_EQ(ReadFile(dir_ + "/stderr.txt"), "");
+}
+
 // The window's two ways of showing pictures: the graphics card's renderer
 // and the window's own framebuffer.
 const char* const kPaths[] = {"card", "framebuffer"};
