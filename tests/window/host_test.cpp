@@ -433,6 +433,17 @@ TEST_P(WindowTest, KeysTypedInTheWindowReachTheQueueAsPcKeyTexts) {
             "keys t0,72 t0,75 t97 t66 t3 t0,45 t0,59 t27 t13 t13 t0,15 b t49 t0,75 t130 t156 t129");
 }
 
+TEST_P(WindowTest, TheWindowHasTheDesktopEntrysClassAndTheGamesIcon) {
+  if (!testing_support::ProgramInstalled("xprop")) GTEST_SKIP() << "xprop is not installed";
+  std::string out;
+  ASSERT_EQ(testing_support::RunProgram({"xprop", "-id", std::to_string(window_), "WM_CLASS", "_NET_WM_ICON"},
+                                        server_->display(), &out),
+            0);
+  // The desktop entry's StartupWMClass, and the icon drawn by the game.
+  EXPECT_NE(out.find("WM_CLASS(STRING) = \"lander\", \"lander\""), std::string::npos) << out.substr(0, 200);
+  EXPECT_NE(out.find("Icon (64 x 64)"), std::string::npos) << out.substr(0, 200);
+}
+
 TEST_P(WindowTest, AStopSignalEndsALongWaitForAKeyAtOnce) {
   // A window waiting for a key sleeps for long stretches; Ctrl+C or a kill
   // still ends the program within a few hundredths of a second.
