@@ -55,6 +55,16 @@ PictureRect FitFourByThree(int out_w, int out_h) {
   return r;
 }
 
+PictureRect FitFourByThree(int out_w, int out_h, int max_w) {
+  PictureRect r = FitFourByThree(out_w, out_h);
+  if (max_w <= 0 || r.w <= max_w) return r;
+  r.w = max_w;
+  r.h = static_cast<int>(static_cast<long>(max_w) * 3 / 4);
+  r.x = (out_w - r.w) / 2;
+  r.y = (out_h - r.h) / 2;
+  return r;
+}
+
 SharpPlan PlanSharp(int w, int h, int rect_w, int rect_h, long max_pixels) {
   SharpPlan p;
   if (w <= 0 || h <= 0 || rect_w <= 0 || rect_h <= 0) return p;

@@ -25,6 +25,14 @@ struct PictureRect {
 // The largest 4:3 rectangle of a drawable of `out_w` x `out_h`, centred.
 PictureRect FitFourByThree(int out_w, int out_h);
 
+// The widest picture the window shows: 4096x3072, 48 MiB of pixels. A
+// larger drawable (an 8K screen, a window made huge) gets it centred, with
+// wider bars, so the picture's memory stays bounded at any window size.
+inline constexpr int kMaxPictureWidth = 4096;
+
+// FitFourByThree, no wider than `max_w` (and 3/4 of it high).
+PictureRect FitFourByThree(int out_w, int out_h, int max_w);
+
 // The texture a `w` x `h` picture needs for a rectangle of `rect_w` x
 // `rect_h`: per axis the picture's own size when the rectangle is a whole
 // multiple of it, else the rectangle's. `fits` is false when that texture

@@ -77,6 +77,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -164,6 +165,29 @@ void SleepUntil(Clock::time_point t) {
 // not find; without a card the game is silent, and that is all there is to say.
 void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
+// A framebuffer in System V shared memory, as SDL shares it with a local X
+// server, comes from the kernel filled with zeros: black in a format without
+// alpha, and no page of it in this process until one is written. True when
+// `pixels` lies in such a mapping.
+bool InSharedMemory(const void* pixels) {
+  std::FILE* maps = std::fopen("/proc/self/maps", "r");
+  if (!maps) return false;
+  const auto at = reinterpret_cast<std::uintptr_t>(pixels);
+  bool shared = false;
+  char line[512];
+  while (std::fgets(line, sizeof line, maps)) {
+    unsigned long low = 0, high = 0;
+    char path[256] = "";
+    if (std::sscanf(line, "%lx-%lx %*s %*s %*s %*s %255s", &low, &high, path) < 2) continue;
+    if (at >= low && at < high) {
+      shared = std::strncmp(path, "/SYSV", 5) == 0;
+      break;
+    }
+  }
+  std::fclose(maps);
+  return shared;
+}
+
 // How pictures reach the window: the two paths of the comment at the top.
 class Canvas {
  public:
@@ -175,6 +199,8 @@ class Canvas {
   virtual void Draw(bool all, bool dim) = 0;
   // The renderer lost its textures.
   virtual void DeviceReset() {}
+  // The window's size changed: whatever it showed is gone.
+  virtual void SizeChanged() {}
 };
 
 class CardCanvas final : public Canvas {
@@ -197,7 +223,7 @@ class CardCanvas final : public Canvas {
   void Draw(bool, bool dim) override {
     int out_w = 0, out_h = 0;
     if (SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0 || out_w <= 0 || out_h <= 0) return;
-    const PictureRect r = FitFourByThree(out_w, out_h);
+    const PictureRect r = FitFourByThree(out_w, out_h, kMaxPictureWidth);
     const SDL_Rect dst{r.x, r.y, r.w, r.h};
     const SharpPlan plan = PlanSharp(width_, height_, r.w, r.h, kMaxCpuPixels);
     bool ready = picture_ && !stale_;
@@ -326,12 +352,15 @@ class FramebufferCanvas final : public Canvas {
     filler_.SetPicture(screen, colours_);
   }
 
+  void SizeChanged() override { new_size_ = true; }
+
   void Draw(bool all, bool dim) override {
     SDL_Surface* s = SDL_GetWindowSurface(window_);
     if (!s || s->w <= 0 || s->h <= 0 || s->format->BytesPerPixel != 4) return;
     // A new framebuffer (the window changed its size) holds nothing yet:
     // its bars and every row of the picture are written.
-    const bool fresh = s != surface_ || s->pixels != pixels_ || s->w != w_ || s->h != h_;
+    const bool fresh = new_size_ || s != surface_ || s->pixels != pixels_ || s->w != w_ || s->h != h_;
+    new_size_ = false;
     surface_ = s;
     pixels_ = s->pixels;
     w_ = s->w;
@@ -341,8 +370,10 @@ class FramebufferCanvas final : public Canvas {
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
     auto* frame = static_cast<std::uint32_t*>(s->pixels);
     const int pitch = s->pitch / 4;
-    const PictureRect r = FitFourByThree(s->w, s->h);
-    if (fresh) FillBars(frame, pitch, s->w, s->h, r);
+    const PictureRect r = FitFourByThree(s->w, s->h, kMaxPictureWidth);
+    // The bars of a huge window are most of it: left as the kernel gave
+    // them when they are black already.
+    if (fresh && !(black_ == 0 && InSharedMemory(s->pixels))) FillBars(frame, pitch, s->w, s->h, r);
     rows_.clear();
     if (filler_.HasPicture()) {
       filler_.Fill(frame, pitch, r, all, rows_);
@@ -393,6 +424,7 @@ class FramebufferCanvas final : public Canvas {
   SDL_Surface* surface_ = nullptr;
   void* pixels_ = nullptr;
   int w_ = 0, h_ = 0;
+  bool new_size_ = false;
   bool dimmed_ = false;
   std::vector<RowSpan> rows_;
   std::vector<SDL_Rect> rects_;
@@ -692,9 +724,12 @@ class SdlWindow final : public Presenter {
         minimised_ = false;
         redraw_ = true;
         break;
-      case SDL_WINDOWEVENT_EXPOSED:
       case SDL_WINDOWEVENT_RESIZED:
       case SDL_WINDOWEVENT_SIZE_CHANGED:
+        canvas_->SizeChanged();
+        redraw_ = true;
+        break;
+      case SDL_WINDOWEVENT_EXPOSED:
         redraw_ = true;
         break;
       case SDL_WINDOWEVENT_FOCUS_LOST:

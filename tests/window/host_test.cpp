@@ -408,6 +408,51 @@ TEST_P(LargeWindowTest, AWindowTooLargeForTheCardPathToFillOnTheCpuShowsTheSameP
   }
 }
 
+// A screen wider than the widest picture the window shows.
+class HugeWindowTest : public WindowTest {
+ protected:
+  static void SetUpTestSuite() {
+    std::string why;
+    if (!testing_support::ProgramInstalled("Xvfb")) return;
+    server_ = testing_support::Xvfb::Start(&why, "4400x3400x24").release();
+    if (!server_) start_error_ = new std::string(why);
+  }
+};
+
+// Peak resident memory of a process, in MiB (0 when it cannot be read).
+long PeakMiB(pid_t pid) {
+  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+  if (!f) return 0;
+  char line[256];
+  long kb = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+  std::fclose(f);
+  return kb / 1024;
+}
+
+TEST_P(HugeWindowTest, BeyondTheWidestPictureTheBarsGrowAndTheMemoryStaysBounded) {
+  if (!testing_support::ProgramInstalled("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  ASSERT_EQ(Xdotool({"windowmove", "--sync", std::to_string(window_), "0", "0"}), 0);
+  ASSERT_EQ(Xdotool({"windowsize", "--sync", std::to_string(window_), "4400", "3400"}), 0);
+  Show(1);
+  const Capture c = Grab();
+  ASSERT_EQ(c.width, 4400);
+  ASSERT_EQ(c.height, 3400);
+  // 4096x3072 in the middle, black all round. (So large a picture the card
+  // path stretches on the card, linearly: the same picture, not to the bit.)
+  if (GetParam() == platform::SdlWindowOptions::kFramebuffer)
+    EXPECT_EQ(CompareExactly(c, 1, {152, 164, 4096, 3072}, "huge"), 0);
+  EXPECT_EQ(Compare(c, 1, 152, 164, 4096, 3072, "huge"), 0);
+  EXPECT_TRUE(AllBlack(c, 0, 0, 4400, 164));
+  EXPECT_TRUE(AllBlack(c, 0, 3236, 4400, 3400));
+  EXPECT_TRUE(AllBlack(c, 0, 164, 152, 3236));
+  EXPECT_TRUE(AllBlack(c, 4248, 164, 4400, 3236));
+  // The framebuffer path holds the picture and little else; the card path's
+  // memory is the graphics driver's (a software OpenGL here) and not measured.
+  if (GetParam() == platform::SdlWindowOptions::kFramebuffer) EXPECT_LT(PeakMiB(child_->pid()), 100);
+}
+
 TEST_P(WindowTest, KeysTypedInTheWindowReachTheQueueAsPcKeyTexts) {
   if (!testing_support::ProgramInstalled("xdotool")) GTEST_SKIP() << "xdotool is not installed";
   ASSERT_EQ(Xdotool({"windowfocus", "--sync", std::to_string(window_)}), 0);
@@ -474,6 +519,9 @@ std::string PathName(const ::testing::TestParamInfo<platform::SdlWindowOptions::
   return info.param == platform::SdlWindowOptions::kCard ? "Card" : "Framebuffer";
 }
 INSTANTIATE_TEST_SUITE_P(Paths, WindowTest,
+                         ::testing::Values(platform::SdlWindowOptions::kCard, platform::SdlWindowOptions::kFramebuffer),
+                         PathName);
+INSTANTIATE_TEST_SUITE_P(Paths, HugeWindowTest,
                          ::testing::Values(platform::SdlWindowOptions::kCard, platform::SdlWindowOptions::kFramebuffer),
                          PathName);
 INSTANTIATE_TEST_SUITE_P(Paths, LargeWindowTest,
