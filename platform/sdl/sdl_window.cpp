@@ -3,8 +3,9 @@
 // How a picture reaches the monitor
 // ---------------------------------
 // The visual page (colour numbers 0..15 at the mode's own size) goes into
-// the largest 4:3 rectangle of the window's drawable, centred, with black
-// bars around it, sharp: along each axis whole pixels are repeated up to the
+// the largest 4:3 rectangle of the window's drawable (at most 4096x3072, so
+// a huge window holds a bounded picture), centred, with black bars around
+// it, sharp: along each axis whole pixels are repeated up to the
 // largest whole multiple, and only the seams where the rest of the way
 // cannot be whole are blended (platform/display/sharp_scale.h). One of two
 // paths puts it there, both giving the same picture:
@@ -19,7 +20,8 @@
 //        (platform/display/frame_fill.h);
 //     -> only those rows sent to the window system
 //        (SDL_UpdateWindowSurfaceRects); the bars are written only when
-//        the framebuffer is new, after a change of the window's size.
+//        the framebuffer is new, after a change of the window's size, and
+//        not even then when it is shared memory, which comes black.
 //
 //   card path (a real graphics card)
 //     -> ToRgba: each number through its register, widened to 8 bits;
