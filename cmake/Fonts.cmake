@@ -51,3 +51,8 @@ add_custom_command(
   DEPENDS lander_fontgen ${_lander_font_files}
   COMMENT "Converting the console fonts to code page 437 glyph tables"
   VERBATIM)
+
+# The glyph tables alone, for a build that compiles the game with another
+# compiler (the browser's): not part of `all`, so only lander_core asks for
+# them in an ordinary build.
+add_custom_target(lander_font_data DEPENDS "${LANDER_FONT_SOURCE}")

@@ -21,8 +21,16 @@ void AppendFloat(std::string& out, const char* name, float v) {
     return;
   }
   char buf[32];
+#if defined(__cpp_lib_to_chars)
   const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::general, 9);
   out.append(buf, r.ptr);
+#else
+  // A standard library without the floating-point to_chars (the browser's
+  // compiler has none yet): the same text from printf, whose %g the game
+  // never runs under another locale than "C".
+  const int n = std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
+  out.append(buf, static_cast<std::size_t>(n > 0 ? n : 0));
+#endif
 }
 
 void AppendInt(std::string& out, const char* name, long long v) {

@@ -24,6 +24,10 @@ inline constexpr std::uint8_t kF11 = 133, kF12 = 134;
 inline constexpr std::uint8_t kShiftF1 = 84;
 // Alt with a letter: the scan code of the letter's key.
 inline constexpr std::uint8_t kAltQ = 16, kAltA = 30, kAltZ = 44, kAltX = 45;
+// The scan codes of the letter keys A to Z, by their place on the keyboard
+// (what Alt with a letter gives).
+inline constexpr std::uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                                 49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
 // Characters of the keys that have one.
 inline constexpr char kBackspace = 8, kTab = 9, kLineFeed = 10, kEnter = 13, kEsc = 27;

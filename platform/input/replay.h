@@ -132,6 +132,10 @@ class Recorder : public AskObserver {
   // Writes the end event with the empty asks since the last key; once.
   void Finish();
   std::uint64_t asks() const { return asks_; }
+  // The empty asks since the last event written: the gap an end written now
+  // would have (a record saved while the game goes on ends with it).
+  std::uint64_t gap() const { return gap_; }
+  bool finished() const { return finished_; }
   // True once a line could not be written (said on standard error); the record stopped there.
   bool failed() const { return out_.failed(); }
 

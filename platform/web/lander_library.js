@@ -1,0 +1,51 @@
+// The game's calls into the page (passed to emcc with --js-library): each hands over to Module.landerPage in page.js.
+mergeInto(LibraryManager.library, {
+  lander_page_show: function (rgba, width, height) {
+    Module.landerPage.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+  },
+  // Hands control back to the browser until the time is up or the page has
+  // something for the game (a key, a button, the tab shown again). `why`:
+  // 0 a timed wait, 1 a wait for a key, 2 the hold of a hidden tab.
+  lander_page_wait__deps: ['$Asyncify'],
+  lander_page_wait: function (milliseconds, why) {
+    return Asyncify.handleSleep(function (wakeUp) {
+      Module.landerPage.sleep(milliseconds, why, wakeUp);
+    });
+  },
+  lander_page_next_event: function (key, keySize, code, codeSize, character) {
+    var e = Module.landerPage.nextEvent();
+    if (!e) return 0;
+    stringToUTF8(e.key || '', key, keySize);
+    stringToUTF8(e.code || '', code, codeSize);
+    HEAP32[character >> 2] = e.character || 0;
+    return e.kind | (e.flags || 0);
+  },
+  // The canvas as the player sees it: its size on the screen in device pixels.
+  lander_page_shown_size: function (width, height) {
+    var size = Module.landerPage.shownSize();
+    HEAP32[width >> 2] = size[0];
+    HEAP32[height >> 2] = size[1];
+  },
+  lander_page_hidden: function () {
+    return document.hidden ? 1 : 0;
+  },
+  lander_page_beep: function () {
+    Module.landerPage.beep();
+  },
+  lander_page_notice: function (text) {
+    Module.landerPage.notice(UTF8ToString(text));
+  },
+  lander_page_toggle_fullscreen: function () {
+    Module.landerPage.toggleFullscreen();
+  },
+  lander_page_download_text: function (name, text, size) {
+    Module.landerPage.downloadBytes(UTF8ToString(name), HEAPU8.slice(text, text + size), 'text/plain');
+  },
+  lander_page_download_picture: function (name, rgba, width, height) {
+    Module.landerPage.downloadPicture(UTF8ToString(name), HEAPU8.subarray(rgba, rgba + width * height * 4),
+                                      width, height);
+  },
+  lander_page_ended: function (status, record, size) {
+    Module.landerPage.ended(status, HEAPU8.slice(record, record + size));
+  },
+});

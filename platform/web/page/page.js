@@ -1,0 +1,259 @@
+// The page around the game: the canvas, the keys, the bell, downloads, and the page's arguments (?replay=URL&timedemo=1).
+'use strict';
+
+(function () {
+  var canvas = document.getElementById('screen');
+  var context = canvas.getContext('2d', { alpha: false });
+  var statusLine = document.getElementById('status');
+  var noticeLine = document.getElementById('notice');
+  var outputLine = document.getElementById('output');
+  var params = new URLSearchParams(location.search);
+  var replayUrl = params.get('replay');
+  var timedemo = params.get('timedemo') === '1';
+
+  // What the game's waits take from the page, oldest first. The game takes
+  // them at its next wait; a game that does not look for a long while (a
+  // timedemo) gets at most this many.
+  var kMaxEvents = 1024;
+  var events = [];
+  var sleeper = null;  // the game's wait in progress: {timer, wakeUp}
+  var running = false;
+  var finished = false;
+  var record = null;   // the session's record once the program has ended
+  var audio = null;
+  var image = null;
+  var noticeTimer = null;
+  var resolveEnded;
+
+  // What the tests and the figures read: when the first picture came, the
+  // times of the pictures shown, how the program ended.
+  var page = {
+    startedAt: performance.now(),
+    firstPictureAt: null,
+    shows: 0,
+    showTimes: [],
+    bells: 0,
+    status: null,
+    whenEnded: new Promise(function (resolve) { resolveEnded = resolve; }),
+  };
+  window.landerPage = page;
+
+  function wake() {
+    if (!sleeper) return;
+    var s = sleeper;
+    sleeper = null;
+    clearTimeout(s.timer);
+    s.wakeUp();
+  }
+
+  function post(event) {
+    if (!running) return;
+    if (events.length < kMaxEvents) events.push(event);
+    wake();
+  }
+
+  // What the game is waiting for: null while it runs, 'time', 'key' (a key
+  // prompt with nothing to do) or 'shown' (the hidden tab holds it).
+  page.waitingFor = null;
+  var kWhy = ['time', 'key', 'shown'];
+  page.sleep = function (milliseconds, why, wakeUp) {
+    var s = { wakeUp: function () { page.waitingFor = null; wakeUp(); }, timer: 0 };
+    sleeper = s;
+    page.waitingFor = kWhy[why];
+    s.timer = setTimeout(function () {
+      if (sleeper === s) sleeper = null;
+      s.wakeUp();
+    }, milliseconds);
+    if (events.length) wake();
+  };
+
+  page.nextEvent = function () { return events.shift() || null; };
+
+  page.show = function (rgba, width, height) {
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+    }
+    if (!image || image.width !== width || image.height !== height) image = context.createImageData(width, height);
+    image.data.set(rgba);
+    context.putImageData(image, 0, 0);
+    var now = performance.now();
+    if (page.firstPictureAt === null) page.firstPictureAt = now;
+    ++page.shows;
+    if (page.showTimes.length >= 4096) page.showTimes.shift();
+    page.showTimes.push(now);
+  };
+
+  page.shownSize = function () {
+    var box = canvas.getBoundingClientRect();
+    var scale = window.devicePixelRatio || 1;
+    return [Math.round(box.width * scale), Math.round(box.height * scale)];
+  };
+
+  // The bell: a square wave like the PC speaker's, 800 Hz for a quarter of a
+  // second. Browsers give sound only after the player has pressed something.
+  function startAudio() {
+    var Context = window.AudioContext || window.webkitAudioContext;
+    if (!audio && Context) audio = new Context();
+    if (audio && audio.state === 'suspended') audio.resume().catch(function () {});
+  }
+  page.beep = function () {
+    ++page.bells;
+    if (!audio || audio.state !== 'running') return;
+    var tone = audio.createOscillator();
+    var level = audio.createGain();
+    tone.type = 'square';
+    tone.frequency.value = 800;
+    level.gain.value = 0.15;
+    tone.connect(level).connect(audio.destination);
+    tone.start();
+    tone.stop(audio.currentTime + 0.25);
+  };
+
+  page.notice = function (text) {
+    noticeLine.textContent = text;
+    clearTimeout(noticeTimer);
+    noticeTimer = setTimeout(function () { noticeLine.textContent = ''; }, 4000);
+  };
+
+  var stage = document.getElementById('stage');
+  page.toggleFullscreen = function () {
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(function () {});
+    } else if (stage.requestFullscreen) {
+      stage.requestFullscreen().catch(function () {});
+    }
+  };
+
+  // Downloads go one at a time, a little apart: a browser drops downloads
+  // that a page starts in a burst (a replay's shots in a timedemo).
+  var kDownloadGap = 100;
+  var downloads = [];
+  var downloading = false;
+  function nextDownload() {
+    var next = downloads.shift();
+    if (!next) {
+      downloading = false;
+      return;
+    }
+    downloading = true;
+    var url = URL.createObjectURL(next.blob);
+    var link = document.createElement('a');
+    link.href = url;
+    link.download = next.name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(function () { URL.revokeObjectURL(url); }, 60000);
+    setTimeout(nextDownload, kDownloadGap);
+  }
+  function downloadBlob(name, blob) {
+    downloads.push({ name: name, blob: blob });
+    if (!downloading) nextDownload();
+  }
+  page.downloadBytes = function (name, bytes, type) {
+    downloadBlob(name, new Blob([bytes], { type: type }));
+  };
+  // The picture at the mode's own size, encoded by the browser: its pixels
+  // are the game's own, whatever the canvas is shown at.
+  page.downloadPicture = function (name, rgba, width, height) {
+    var shot = document.createElement('canvas');
+    shot.width = width;
+    shot.height = height;
+    var picture = new ImageData(new Uint8ClampedArray(rgba), width, height);
+    shot.getContext('2d', { alpha: false }).putImageData(picture, 0, 0);
+    shot.toBlob(function (blob) { downloadBlob(name, blob); }, 'image/png');
+  };
+
+  page.ended = function (status, bytes) {
+    running = false;
+    finished = true;
+    events = [];
+    record = bytes;
+    page.status = status;
+    statusLine.textContent = status === 0 ? 'The program has ended.'
+                                          : 'The program has ended (status ' + status + ').';
+    resolveEnded(status);
+  };
+
+  // Every key goes to the game, which decides what it means; the browser
+  // keeps only reload, its own fullscreen and its tools.
+  var kBrowserKeys = { F5: true, F11: true, F12: true };
+  function keyEvent(kind, e) {
+    if (!running || e.metaKey || kBrowserKeys[e.key]) return;
+    e.preventDefault();
+    if (kind === 1) startAudio();
+    var chars = Array.from(e.key);
+    post({
+      kind: kind,
+      key: e.key,
+      code: e.code,
+      character: chars.length === 1 ? e.key.codePointAt(0) : 0,
+      flags: (e.shiftKey ? 1 << 8 : 0) | (e.ctrlKey ? 1 << 9 : 0) | (e.altKey ? 1 << 10 : 0) |
+             (e.metaKey ? 1 << 11 : 0) | (e.getModifierState('AltGraph') ? 1 << 12 : 0) |
+             (e.repeat ? 1 << 13 : 0),
+    });
+  }
+  window.addEventListener('keydown', function (e) { keyEvent(1, e); }, true);
+  window.addEventListener('keyup', function (e) { keyEvent(2, e); }, true);
+  window.addEventListener('blur', function () { post({ kind: 5 }); });
+  // The tab shown again ends the hold at once.
+  document.addEventListener('visibilitychange', wake);
+
+  function button(id, action) {
+    var b = document.getElementById(id);
+    b.addEventListener('click', function () {
+      startAudio();
+      action();
+      b.blur();  // keys go on to the game, not to the button
+    });
+  }
+  button('fullscreen', page.toggleFullscreen);
+  button('screenshot', function () { post({ kind: 3 }); });
+  button('save-replay', function () {
+    if (finished) {
+      if (record) page.downloadBytes('lander.replay', record, 'text/plain');
+    } else {
+      post({ kind: 4 });
+    }
+  });
+
+  function say(text) {
+    outputLine.textContent = outputLine.textContent ? outputLine.textContent + '\n' + text : text;
+  }
+
+  // The replay named by ?replay=URL goes into the program's file system
+  // under its own base name before the program starts.
+  var replayName = replayUrl ? (new URL(replayUrl, location.href).pathname.split('/').pop() || 'session.replay')
+                             : null;
+  var args = [];
+  if (replayName) args.push('--replay', '/replays/' + replayName);
+  if (replayName && timedemo) args.push('--timedemo');
+
+  window.Module = {
+    canvas: canvas,
+    landerPage: page,
+    arguments: args,
+    print: function (text) { say(text); console.log(text); },
+    printErr: function (text) { say(text); console.warn(text); },
+    preRun: [function () {
+      if (!replayName) return;
+      Module.addRunDependency('replay');
+      fetch(replayUrl).then(function (response) {
+        if (!response.ok) throw new Error(replayUrl + ': ' + response.status + ' ' + response.statusText);
+        return response.arrayBuffer();
+      }).then(function (data) {
+        Module.FS.mkdir('/replays');
+        Module.FS.writeFile('/replays/' + replayName, new Uint8Array(data));
+        Module.removeRunDependency('replay');
+      }).catch(function (error) {
+        statusLine.textContent = 'The replay cannot be loaded: ' + error.message;
+        console.warn(error.message);
+      });
+    }],
+    onRuntimeInitialized: function () {
+      running = true;
+      statusLine.textContent = replayName ? 'Replay: ' + replayName : '';
+    },
+  };
+})();

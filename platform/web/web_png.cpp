@@ -1,0 +1,94 @@
+// PNG files of the picture shown, in the browser: the page encodes the exact pixels and offers them as a download.
+//
+// The page has no libpng; the browser's own PNG encoder gets the picture
+// pixel for pixel as the desktop's writer gets it, so the same replay shot
+// decodes to the same pixels on both. The names keep the desktop's rules:
+// each picture leaves an empty file of its name in the program's own file
+// system, so a name is new only once, and the player's next picture gets
+// the next number.
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "platform/display/picture.h"
+
+extern "C" {
+// platform/web/lander_library.js
+void lander_page_download_picture(const char* name, const std::uint8_t* rgba, int width, int height);
+}
+
+namespace platform {
+
+namespace {
+
+void SetError(std::string* error, std::string text) {
+  if (error) *error = std::move(text);
+}
+
+// Offers 0xAARRGGBB words as `path`'s base name (a download has no folder).
+bool Offer(const std::uint32_t* words, int width, int height, const std::string& path, bool only_new,
+           std::string* error) {
+  if (path.empty()) {
+    SetError(error, "cannot write a picture: no file name given");
+    return false;
+  }
+  if (width <= 0 || height <= 0) {
+    SetError(error, "cannot write picture " + path + ": it has no pixels");
+    return false;
+  }
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0) {
+    const char* why = S_ISDIR(st.st_mode) ? "it is a directory"
+                      : only_new          ? "a file of that name exists already"
+                      : !S_ISREG(st.st_mode) ? "it is not a plain file"
+                                             : nullptr;
+    if (why) {
+      SetError(error, "cannot write picture " + path + ": " + why);
+      return false;
+    }
+  }
+  std::FILE* taken = std::fopen(path.c_str(), "wb");
+  if (!taken) {
+    SetError(error, "cannot write picture " + path + ": no such folder");
+    return false;
+  }
+  std::fclose(taken);
+  const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  std::vector<std::uint8_t> rgba(n * 4);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t c = words[i];
+    rgba[4 * i] = static_cast<std::uint8_t>(c >> 16);
+    rgba[4 * i + 1] = static_cast<std::uint8_t>(c >> 8);
+    rgba[4 * i + 2] = static_cast<std::uint8_t>(c);
+    rgba[4 * i + 3] = 255;
+  }
+  const std::size_t slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  lander_page_download_picture(name.c_str(), rgba.data(), width, height);
+  return true;
+}
+
+bool OfferScreen(const ScreenState& s, const std::string& path, bool only_new, std::string* error) {
+  std::vector<std::uint32_t> words;
+  ToRgba(s, words);
+  const ModeInfo& info = s.Info();
+  return Offer(words.data(), info.width, info.height, path, only_new, error);
+}
+
+}  // namespace
+
+bool WritePng(const ScreenState& s, const std::string& path, std::string* error) {
+  return OfferScreen(s, path, false, error);
+}
+
+bool WriteNewPng(const ScreenState& s, const std::string& path, std::string* error) {
+  return OfferScreen(s, path, true, error);
+}
+
+bool WriteNewPng(const std::uint32_t* rgba, int width, int height, const std::string& path, std::string* error) {
+  return Offer(rgba, width, height, path, true, error);
+}
+
+}  // namespace platform

@@ -1,0 +1,183 @@
+// The browser port: the game's pictures in the page's canvas, the page's keys, the bell through Web Audio.
+//
+// How a picture reaches the monitor:
+//   visual page (colour numbers 0..15, the mode's own size)
+//   -> ToRgba: each number through its 6-bit colour register, widened to 8 bits
+//   -> the bytes in the order the browser's image data has them (R, G, B, A)
+//   -> putImageData into <canvas id="screen">, whose width and height are
+//      always the mode's own picture size, so the canvas holds the picture
+//      exactly and a screenshot of it is the game's own pixels
+//   -> the page's style sheet shows the canvas at 4:3, as large as the
+//      window allows, with pixelated rendering: the browser enlarges it
+//      nearest-neighbour on the card, every picture pixel a sharp block.
+// So 640x350 and 320x200 are stretched to 4:3 by the browser as the
+// monitor stretched them, and the game's circles come out round.
+//
+// Waiting: the game's waits are blocking calls. Built with Asyncify, a wait
+// here hands control back to the browser until a timer or a page event
+// (a key, the tab shown again) wakes it: the page stays responsive and a
+// wait for a key costs the tab nothing between events.
+#include "platform/web/web_presenter.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+
+#include "platform/display/picture.h"
+
+extern "C" {
+// platform/web/lander_library.js
+void lander_page_show(const std::uint32_t* rgba, int width, int height);
+void lander_page_wait(int milliseconds, int why);
+int lander_page_next_event(char* key, int key_size, char* code, int code_size, int* character);
+int lander_page_hidden();
+void lander_page_shown_size(int* width, int* height);
+void lander_page_beep();
+void lander_page_notice(const char* text);
+void lander_page_toggle_fullscreen();
+void lander_page_download_text(const char* name, const char* text, int size);
+void lander_page_ended(int status, const char* record, int size);
+}
+
+namespace platform::web {
+
+namespace {
+
+// What lander_page_next_event reports: the kind in the low byte, the
+// modifiers of a key above it.
+enum PageEvent { kNone = 0, kKeyDown = 1, kKeyUp = 2, kScreenshotButton = 3, kSaveReplay = 4, kKeyboardLost = 5 };
+constexpr int kShift = 1 << 8, kCtrl = 1 << 9, kAlt = 1 << 10, kMeta = 1 << 11, kAltGraph = 1 << 12,
+              kRepeat = 1 << 13;
+
+// A hidden tab holds the game; it looks again this often, and at once when
+// the tab is shown.
+constexpr int kHiddenWaitMs = 1000;
+// Why the game waits, for the page (which shows nothing of it; tests look).
+enum WaitFor { kTime = 0, kKey = 1, kShownAgain = 2 };
+
+}  // namespace
+
+void WebPresenter::Show(const ScreenState& screen) {
+  const ModeInfo& info = screen.Info();
+  ToRgba(screen, rgba_);
+  // 0xAARRGGBB words are B, G, R, A in memory; the canvas wants R, G, B, A.
+  for (std::uint32_t& c : rgba_) c = (c & 0xFF00FF00u) | ((c >> 16) & 0xFFu) | ((c & 0xFFu) << 16);
+  lander_page_show(rgba_.data(), info.width, info.height);
+}
+
+void WebPresenter::SeenPicture(const ScreenState& screen, std::vector<std::uint32_t>& out, int* width,
+                               int* height) {
+  const ModeInfo& info = screen.Info();
+  ToRgba(screen, seen_);
+  int shown_w = 0, shown_h = 0;
+  lander_page_shown_size(&shown_w, &shown_h);
+  if (shown_w < info.width || shown_h < info.height) {
+    out = seen_;
+    *width = info.width;
+    *height = info.height;
+    return;
+  }
+  out.resize(static_cast<std::size_t>(shown_w) * static_cast<std::size_t>(shown_h));
+  scaler_.Scale(seen_.data(), info.width, info.height, shown_w, shown_h, out.data(), shown_w);
+  *width = shown_w;
+  *height = shown_h;
+}
+
+bool WebPresenter::TakeEvents(Keyboard& keyboard, PumpReport& report) {
+  bool queued = false;
+  char key[64];
+  char code[64];
+  int character = 0;
+  for (;;) {
+    const int event = lander_page_next_event(key, sizeof key, code, sizeof code, &character);
+    switch (event & 0xFF) {
+      case kNone:
+        return queued;
+      case kKeyDown: {
+        // The browser repeats held keys at the system's rate; the PC's own
+        // typematic below repeats them at its own.
+        if (event & kRepeat) break;
+        DomKey press{key, code, static_cast<char32_t>(character), (event & kShift) != 0, (event & kCtrl) != 0,
+                     (event & kAlt) != 0, (event & kMeta) != 0, (event & kAltGraph) != 0};
+        const KeyAction action = MapDomKey(press);
+        switch (action.kind) {
+          case KeyAction::kNothing:
+            break;
+          case KeyAction::kKey:
+            queued |= keyboard.Push(action.key);
+            // The break is handled once, as the PC's break routine did.
+            if (action.key.kind == KeyEvent::kBreak)
+              typematic_.Stop();
+            else
+              typematic_.Press(code, action.key, Now());
+            break;
+          case KeyAction::kScreenshot:
+            typematic_.Stop();
+            ++report.shots_asked;
+            break;
+          case KeyAction::kToggleFullscreen:
+            typematic_.Stop();
+            lander_page_toggle_fullscreen();
+            break;
+        }
+        break;
+      }
+      case kKeyUp:
+        typematic_.Release(code);
+        break;
+      case kScreenshotButton:
+        ++report.shots_asked;
+        break;
+      case kSaveReplay:
+        if (record_) {
+          const std::string text = record_();
+          lander_page_download_text("lander.replay", text.data(), static_cast<int>(text.size()));
+        }
+        break;
+      case kKeyboardLost:
+        typematic_.Stop();
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+PumpReport WebPresenter::Pump(Keyboard& keyboard, Clock::time_point deadline, bool wake_on_key) {
+  PumpReport report;
+  bool queued = wake_on_key && keyboard.Waiting() > 0;
+  for (;;) {
+    queued |= TakeEvents(keyboard, report);
+    // A hidden tab holds the game where it is, as long as it stays hidden;
+    // the game asks nothing meanwhile, so a record made across it is the
+    // same as one made without it.
+    if (lander_page_hidden()) {
+      typematic_.Stop();
+      lander_page_wait(kHiddenWaitMs, kShownAgain);
+      continue;
+    }
+    const auto now = Now();
+    if (auto repeat = typematic_.Due(now)) queued |= keyboard.Push(*repeat);
+    report.keys_queued = queued;
+    // A picture asked for is taken at the next ask: that ask comes now.
+    if (wake_on_key && (queued || report.shots_asked > 0)) return report;
+    if (now >= deadline) return report;
+    auto wake = deadline;
+    if (auto repeat = typematic_.Next()) wake = std::min(wake, *repeat);
+    // The browser's timers count whole milliseconds; the last fraction of
+    // one is not worth a timer that may fire late.
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count();
+    if (ms < 1 && wake == deadline) return report;
+    lander_page_wait(static_cast<int>(std::clamp<long long>(ms, 1, 60'000)), wake_on_key ? kKey : kTime);
+  }
+}
+
+void WebPresenter::Beep() { lander_page_beep(); }
+
+void WebPresenter::Notice(const std::string& text) { lander_page_notice(text.c_str()); }
+
+void WebPresenter::Ended(int status, const std::string& record) {
+  lander_page_ended(status, record.data(), static_cast<int>(record.size()));
+}
+
+}  // namespace platform::web

@@ -1,0 +1,45 @@
+// The browser port: the game's pictures in the page's canvas, the page's keys, the bell through Web Audio.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/display/sharp_scale.h"
+#include "platform/host/presenter.h"
+#include "platform/web/web_keys.h"
+
+namespace platform::web {
+
+class WebPresenter final : public Presenter {
+ public:
+  void Show(const ScreenState& screen) override;
+  PumpReport Pump(Keyboard& keyboard, Clock::time_point deadline, bool wake_on_key) override;
+  void Beep() override;
+  void Notice(const std::string& text) override;
+  Clock::time_point Now() override { return Clock::now(); }
+
+  // The picture as the player sees it in the page: 4:3 at the size the canvas
+  // is shown, enlarged sharply as the desktop window enlarges its picture
+  // (the mode's own picture when the canvas is shown smaller than that).
+  void SeenPicture(const ScreenState& screen, std::vector<std::uint32_t>& out, int* width, int* height);
+
+  // What the page's "Save replay" downloads while the game runs: the
+  // session's record so far, in the replay format.
+  void SetRecord(std::function<std::string()> record) { record_ = std::move(record); }
+  // The program has ended with `status`: the page keeps the last picture,
+  // says so, and offers `record` for "Save replay" from now on.
+  void Ended(int status, const std::string& record);
+
+ private:
+  // Takes the page's waiting events; true when a key went to the queue.
+  bool TakeEvents(Keyboard& keyboard, PumpReport& report);
+
+  std::vector<std::uint32_t> rgba_;
+  std::vector<std::uint32_t> seen_;
+  SharpScaler scaler_;
+  Typematic typematic_;
+  std::function<std::string()> record_;
+};
+
+}  // namespace platform::web

@@ -1,0 +1,175 @@
+// Tests of the page's key mapping: the browser's key names give the same PC key texts as the window for the same press.
+#include "platform/web/web_keys.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/sdl/sdl_keys.h"
+
+namespace {
+
+using platform::KeyEvent;
+using platform::web::DomKey;
+using platform::web::KeyAction;
+using platform::web::MapDomKey;
+
+// The modifiers of a press, for both sides.
+enum Mods { kNone = 0, kShift = 1, kCtrl = 2, kAlt = 4 };
+
+// One press, as the browser reports it and as SDL reports it to the window.
+struct Case {
+  const char* name;
+  const char* key;           // the browser's key name
+  const char* code;          // the browser's place name
+  int mods;
+  int scancode;              // SDL's
+  int keycode;
+  const char* text;          // SDL's text input after the press ("" for none)
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+const Case kCases[] = {
+    // The keys of the flight and of the prompts.
+    {"Up", "ArrowUp", "ArrowUp", kNone, SDL_SCANCODE_UP, SDLK_UP, ""},
+    {"Left", "ArrowLeft", "ArrowLeft", kNone, SDL_SCANCODE_LEFT, SDLK_LEFT, ""},
+    {"Right", "ArrowRight", "ArrowRight", kNone, SDL_SCANCODE_RIGHT, SDLK_RIGHT, ""},
+    {"Esc", "Escape", "Escape", kNone, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, ""},
+    {"Enter", "Enter", "Enter", kNone, SDL_SCANCODE_RETURN, SDLK_RETURN, ""},
+    {"KeypadEnter", "Enter", "NumpadEnter", kNone, SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, ""},
+    {"CtrlEnter", "Enter", "Enter", kCtrl, SDL_SCANCODE_RETURN, SDLK_RETURN, ""},
+    {"Backspace", "Backspace", "Backspace", kNone, SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, ""},
+    {"CtrlBackspace", "Backspace", "Backspace", kCtrl, SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, ""},
+    {"Tab", "Tab", "Tab", kNone, SDL_SCANCODE_TAB, SDLK_TAB, ""},
+    {"ShiftTab", "Tab", "Tab", kShift, SDL_SCANCODE_TAB, SDLK_TAB, ""},
+    {"Space", " ", "Space", kNone, SDL_SCANCODE_SPACE, SDLK_SPACE, " "},
+    {"LetterY", "y", "KeyY", kNone, SDL_SCANCODE_Y, SDLK_y, "y"},
+    {"ShiftA", "A", "KeyA", kShift, SDL_SCANCODE_A, SDLK_a, "A"},
+    {"Digit", "7", "Digit7", kNone, SDL_SCANCODE_7, SDLK_7, "7"},
+    {"Quote", "\"", "Quote", kShift, SDL_SCANCODE_APOSTROPHE, SDLK_QUOTE, "\""},
+    // Characters of code page 437 beyond ASCII, and one it does not have.
+    {"EAcute", "\u00e9", "Digit2", kNone, SDL_SCANCODE_2, 0xe9, "\u00e9"},
+    {"Pound", "\u00a3", "Digit3", kShift, SDL_SCANCODE_3, SDLK_3, "\u00a3"},
+    {"Euro", "\u20ac", "KeyE", kNone, SDL_SCANCODE_E, SDLK_e, "\u20ac"},
+    // Ctrl and Alt.
+    {"CtrlC", "c", "KeyC", kCtrl, SDL_SCANCODE_C, SDLK_c, ""},
+    {"CtrlZOnAzerty", "w", "KeyZ", kCtrl, SDL_SCANCODE_Z, SDLK_w, ""},
+    {"AltX", "x", "KeyX", kAlt, SDL_SCANCODE_X, SDLK_x, ""},
+    {"Alt1", "1", "Digit1", kAlt, SDL_SCANCODE_1, SDLK_1, ""},
+    {"Ctrl2", "2", "Digit2", kCtrl, SDL_SCANCODE_2, SDLK_2, ""},
+    {"Ctrl6", "6", "Digit6", kCtrl, SDL_SCANCODE_6, SDLK_6, ""},
+    {"CtrlMinus", "-", "Minus", kCtrl, SDL_SCANCODE_MINUS, SDLK_MINUS, ""},
+    {"Ctrl1", "1", "Digit1", kCtrl, SDL_SCANCODE_1, SDLK_1, ""},
+    {"CtrlBracket", "[", "BracketLeft", kCtrl, SDL_SCANCODE_LEFTBRACKET, SDLK_LEFTBRACKET, ""},
+    {"AltEsc", "Escape", "Escape", kAlt, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, ""},
+    // The cursor and function keys with their modifiers.
+    {"Home", "Home", "Home", kNone, SDL_SCANCODE_HOME, SDLK_HOME, ""},
+    {"CtrlHome", "Home", "Home", kCtrl, SDL_SCANCODE_HOME, SDLK_HOME, ""},
+    {"CtrlUp", "ArrowUp", "ArrowUp", kCtrl, SDL_SCANCODE_UP, SDLK_UP, ""},
+    {"AltLeft", "ArrowLeft", "ArrowLeft", kAlt, SDL_SCANCODE_LEFT, SDLK_LEFT, ""},
+    {"PgDn", "PageDown", "PageDown", kNone, SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, ""},
+    {"Del", "Delete", "Delete", kNone, SDL_SCANCODE_DELETE, SDLK_DELETE, ""},
+    {"F1", "F1", "F1", kNone, SDL_SCANCODE_F1, SDLK_F1, ""},
+    {"ShiftF10", "F10", "F10", kShift, SDL_SCANCODE_F10, SDLK_F10, ""},
+    {"CtrlF11", "F11", "F11", kCtrl, SDL_SCANCODE_F11, SDLK_F11, ""},
+    {"AltF12", "F12", "F12", kAlt, SDL_SCANCODE_F12, SDLK_F12, ""},
+    // The keypad, NumLock off: the browser names the cursor key.
+    {"KeypadLeftNumLockOff", "ArrowLeft", "Numpad4", kNone, SDL_SCANCODE_KP_4, SDLK_KP_4, ""},
+    // Ctrl+Break and the keys that are no keys.
+    {"CtrlBreak", "Cancel", "Pause", kCtrl, SDL_SCANCODE_PAUSE, SDLK_PAUSE, ""},
+    {"Shift", "Shift", "ShiftLeft", kShift, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, ""},
+    {"CapsLock", "CapsLock", "CapsLock", kNone, SDL_SCANCODE_CAPSLOCK, SDLK_CAPSLOCK, ""},
+};
+
+// What the window puts in the queue for the press: the key, or the key
+// the text input that follows it brings.
+std::vector<KeyEvent> WindowKeys(const Case& c) {
+  int mod = 0;
+  if (c.mods & kShift) mod |= KMOD_LSHIFT;
+  if (c.mods & kCtrl) mod |= KMOD_LCTRL;
+  if (c.mods & kAlt) mod |= KMOD_LALT;
+  platform::KeyTranslator translator;
+  platform::KeyTranslator::Output out;
+  translator.KeyDown(c.scancode, c.keycode, mod, false, {}, out);
+  if (*c.text) translator.TextInput(c.text, out);
+  translator.EndOfEvents(out);
+  return out.keys;
+}
+
+std::vector<KeyEvent> PageKeys(const Case& c) {
+  DomKey press;
+  press.key = c.key;
+  press.code = c.code;
+  // The character the key name is, when it is one (as the page works it out).
+  std::size_t i = 0;
+  const std::string key = c.key;
+  char32_t cp = 0;
+  int count = 0;
+  while (i < key.size()) {
+    const unsigned char b = static_cast<unsigned char>(key[i]);
+    const int len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    cp = len == 1 ? b : b & (0x7F >> len);
+    for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(key[i + k]) & 0x3F);
+    i += len;
+    ++count;
+  }
+  press.character = count == 1 ? cp : 0;
+  press.shift = (c.mods & kShift) != 0;
+  press.ctrl = (c.mods & kCtrl) != 0;
+  press.alt = (c.mods & kAlt) != 0;
+  const KeyAction action = MapDomKey(press);
+  if (action.kind != KeyAction::kKey) return {};
+  return {action.key};
+}
+
+class PageKeysTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(PageKeysTest, GiveTheKeysOfTheWindow) {
+  const Case& c = GetParam();
+  EXPECT_EQ(PageKeys(c), WindowKeys(c));
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, PageKeysTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The page's own requests, which are no keys of the game.
+TEST(PageKeys, PrintScreenAndAltEnterAreRequests) {
+  EXPECT_EQ(MapDomKey({"PrintScreen", "PrintScreen"}).kind, KeyAction::kScreenshot);
+  DomKey alt_enter{"Enter", "Enter"};
+  alt_enter.alt = true;
+  EXPECT_EQ(MapDomKey(alt_enter).kind, KeyAction::kToggleFullscreen);
+  DomKey meta_r{"r", "KeyR", U'r'};
+  meta_r.meta = true;
+  EXPECT_EQ(MapDomKey(meta_r).kind, KeyAction::kNothing);
+}
+
+// AltGr types what the layout puts on the key, as a text input would.
+TEST(PageKeys, AltGraphTypesTheLayoutsCharacter) {
+  DomKey at{"@", "KeyQ", U'@'};
+  at.ctrl = at.alt = at.alt_graph = true;
+  EXPECT_EQ(MapDomKey(at).key, KeyEvent::Char('@'));
+}
+
+// The PC's typematic: half a second, then 30 a second; only the last key held.
+TEST(PageKeys, TypematicRepeatsTheLastKeyHeld) {
+  using std::chrono::milliseconds;
+  platform::web::Typematic typematic;
+  const platform::Clock::time_point t0{};
+  typematic.Press("ArrowLeft", KeyEvent::Ext(75), t0);
+  EXPECT_FALSE(typematic.Due(t0 + milliseconds(499)));
+  EXPECT_EQ(typematic.Due(t0 + milliseconds(500)), KeyEvent::Ext(75));
+  EXPECT_FALSE(typematic.Due(t0 + milliseconds(510)));
+  EXPECT_TRUE(typematic.Due(t0 + milliseconds(534)));
+  // A game that did not look for a second gets one repeat, not thirty.
+  EXPECT_TRUE(typematic.Due(t0 + milliseconds(1600)));
+  EXPECT_FALSE(typematic.Due(t0 + milliseconds(1610)));
+  typematic.Release("ArrowRight");
+  EXPECT_TRUE(typematic.Next());
+  typematic.Release("ArrowLeft");
+  EXPECT_FALSE(typematic.Next());
+}
+
+}  // namespace

@@ -1,0 +1,332 @@
+#!/usr/bin/python3
+"""The browser version in a real browser: replays give the desktop's pictures, real keys give a record that replays to
+what the canvas showed, and the page loads cleanly and asks for nothing outside its folder.
+
+usage: web_test.py --web BUILD/web --lander BUILD/lander --data tests/data --logo data/LOGO.DIZ [-k NAME] [--keep DIR]
+"""
+
+import argparse
+import base64
+import io
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+from PIL import Image
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from browser import Browser, PageServer  # noqa: E402
+
+# The Alt bit of Input.dispatchKeyEvent's modifiers.
+ALT = 1
+
+
+class Failure(AssertionError):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def pixels(source, scale=1):
+    """The size and RGB bytes of a PNG (a path or a file object), each pixel repeated `scale` times across and down."""
+    with Image.open(source) as image:
+        image = image.convert("RGB")
+        if scale != 1:
+            image = image.resize((image.width * scale, image.height * scale), Image.NEAREST)
+        return image.size, image.tobytes()
+
+
+def same_pictures(page_dir, desktop_dir, names, scale=1):
+    """Every picture the page downloaded decodes to the pixels of the desktop's picture of the same name
+    (enlarged `scale` times, for pictures the player took of a canvas shown that much larger)."""
+    for name in names:
+        page_png, desktop_png = os.path.join(page_dir, name), os.path.join(desktop_dir, name)
+        check(os.path.exists(page_png), f"the page gave no {name}")
+        check(os.path.exists(desktop_png), f"the desktop gave no {name}")
+        page_size, page_pixels = pixels(page_png)
+        desktop_size, desktop_pixels = pixels(desktop_png, scale)
+        check(page_size == desktop_size, f"{name}: {page_size} in the page, {desktop_size} on the desktop")
+        if page_pixels != desktop_pixels:
+            differing = sum(1 for i in range(0, len(page_pixels), 3)
+                            if page_pixels[i:i + 3] != desktop_pixels[i:i + 3])
+            raise Failure(f"{name}: {differing} pixels differ from the desktop's")
+
+
+def shot_names(replay_path):
+    names = []
+    for line in open(replay_path, encoding="ascii"):
+        match = re.match(r"\s*\d+\s+shot\s+(\S+)", line)
+        if match:
+            names.append(os.path.basename(match.group(1)))
+    return names
+
+
+class WebTest:
+    def __init__(self, args, scratch):
+        self.args = args
+        self.scratch = scratch
+
+    # The page's folder with the files a case adds beside them (replays), served by the test itself.
+    def site(self, extra_files=()):
+        folder = tempfile.mkdtemp(prefix="site-", dir=self.scratch)
+        for name in os.listdir(self.args.web):
+            shutil.copy(os.path.join(self.args.web, name), folder)
+        for path in extra_files:
+            shutil.copy(path, folder)
+        return folder
+
+    def desktop_replay(self, replay_path):
+        """`lander --headless --replay` of the file, in a folder with the same LOGO.DIZ; returns that folder."""
+        folder = tempfile.mkdtemp(prefix="desktop-", dir=self.scratch)
+        shutil.copy(self.args.logo, os.path.join(folder, "LOGO.DIZ"))
+        run = subprocess.run([os.path.abspath(self.args.lander), "--headless", "--replay", os.path.abspath(replay_path)], cwd=folder,
+                             stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+        check(run.returncode == 0, f"the desktop replay ended with {run.returncode}: {run.stderr}")
+        return folder
+
+    def open(self, site, query="", viewport=None):
+        downloads = tempfile.mkdtemp(prefix="downloads-", dir=self.scratch)
+        server = PageServer(site)
+        browser = Browser()
+        browser.open_page(downloads)
+        if viewport:
+            browser.send("Emulation.setDeviceMetricsOverride", {"width": viewport[0], "height": viewport[1],
+                                                                "deviceScaleFactor": 1, "mobile": False})
+        browser.navigate(server.url("index.html" + query))
+        return server, browser, downloads
+
+    @staticmethod
+    def wait_downloads(browser, count, timeout=60):
+        """Returns the names of the first `count` downloads once each has completed."""
+        names = {}
+        done = set()
+        seen = 0
+        deadline = time.monotonic() + timeout
+        while len(done) < count:
+            for event in browser.events[seen:]:
+                params = event.get("params", {})
+                if event.get("method") == "Browser.downloadWillBegin":
+                    names[params["guid"]] = params["suggestedFilename"]
+                elif event.get("method") == "Browser.downloadProgress" and params.get("state") == "completed":
+                    done.add(params["guid"])
+                elif event.get("method") == "Browser.downloadProgress" and params.get("state") == "canceled":
+                    raise Failure(f"a download was canceled: {names.get(params['guid'])}")
+            seen = len(browser.events)
+            if len(done) >= count:
+                break
+            if time.monotonic() > deadline:
+                raise Failure(f"{len(done)} of {count} downloads came in time")
+            browser.pump(0.1)
+        return [names[g] for g in names if g in done]
+
+    @staticmethod
+    def clean(browser, server):
+        """No console error or warning, no exception, no request outside the page's folder."""
+        problems = []
+        for event in browser.events:
+            method, params = event.get("method"), event.get("params", {})
+            if method == "Runtime.exceptionThrown":
+                problems.append("exception: " + params["exceptionDetails"].get("text", ""))
+            elif method == "Runtime.consoleAPICalled" and params.get("type") in ("error", "warning", "assert"):
+                problems.append("console: " + " ".join(str(a.get("value", "")) for a in params.get("args", [])))
+            elif method == "Log.entryAdded" and params["entry"].get("level") in ("error", "warning"):
+                problems.append("log: " + params["entry"].get("text", ""))
+            elif method == "Network.requestWillBeSent":
+                url = params["request"]["url"]
+                if not (url.startswith(server.url()) or url.startswith("blob:") or url.startswith("data:")):
+                    problems.append("request outside the page's folder: " + url)
+        check(not problems, "; ".join(problems))
+
+    def replay_case(self, replay_name, query_tail):
+        replay = os.path.join(self.args.data, replay_name)
+        names = shot_names(replay)
+        desktop = self.desktop_replay(replay)
+        server, browser, downloads = self.open(self.site([replay]), f"?replay={replay_name}{query_tail}")
+        try:
+            status = browser.evaluate("landerPage.whenEnded", timeout=300)
+            check(status == 0, f"the page's program ended with {status}")
+            got = self.wait_downloads(browser, len(names))
+            check(sorted(got) == sorted(names), f"downloaded {sorted(got)}, the replay names {sorted(names)}")
+            same_pictures(downloads, desktop, names)
+            said = browser.evaluate("document.getElementById('status').textContent")
+            check(said == "The program has ended.", f"the page says {said!r} at the end")
+            # The bells of the landings and crashes reach the page.
+            check(browser.evaluate("landerPage.bells") > 0, "the game's bell never reached the page")
+            if "timedemo" in query_tail:
+                line = browser.evaluate("document.getElementById('output').textContent")
+                check(re.fullmatch(r"\d+ flight frames in \d+\.\d{3} seconds: \d+\.\d frames per second", line),
+                      f"the page shows {line!r}, not the timedemo line")
+            self.clean(browser, server)
+        finally:
+            browser.close()
+            server.close()
+
+    def test_session_replay_in_real_time(self):
+        self.replay_case("session.replay", "")
+
+    def test_long_session_as_timedemo(self):
+        self.replay_case("long_session.replay", "&timedemo=1")
+
+    def test_real_keys_give_a_record_that_replays_to_the_canvas(self):
+        # A window where the 640x480 screens are shown at exactly twice their size.
+        server, browser, downloads = self.open(self.site(), viewport=(1280, 1000))
+        try:
+            shots = 0
+
+            def at_prompt(shows_before):
+                # The game has shown more and now waits for a key with nothing left to do.
+                browser.wait_for(f"landerPage.waitingFor === 'key' && landerPage.shows > {shows_before}", 30)
+
+            def shows():
+                return browser.evaluate("landerPage.shows")
+
+            def frames(count):
+                # The flight has shown `count` more frames.
+                browser.wait_for(f"landerPage.shows >= {shows() + count}", 30)
+
+            def shot():
+                # The player's picture: taken at the game's next ask, downloaded, and what the canvas shows
+                # at the size it is shown.
+                nonlocal shots
+                shots += 1
+                browser.key("PrintScreen", "PrintScreen", key_code=44)
+                self.wait_downloads(browser, shots)
+                shown = browser.evaluate("document.getElementById('screen').toDataURL('image/png')")
+                canvas = pixels(io.BytesIO(base64.b64decode(shown.split(",", 1)[1])), 2)
+                name = f"lander-{shots:04d}.png"
+                check(pixels(os.path.join(downloads, name)) == canvas,
+                      f"{name} is not the picture the canvas shows")
+
+            def press_at_prompt(*key):
+                # A key at a prompt, and the game done with it (the echo shown, or the next screen told).
+                before = shows()
+                browser.key(*key)
+                at_prompt(before)
+
+            at_prompt(0)
+            shot()                                                     # the title
+            press_at_prompt(" ", "Space", " ", 0, 32)                  # the menu asks
+            press_at_prompt("y", "KeyY", "y", 0, 89)
+            press_at_prompt("Enter", "Enter", "\r", 0, 13)
+            shot()                                                     # the story, told
+            browser.key(" ", "Space", " ", key_code=32)
+            frames(30)
+            for key, key_code in (("ArrowUp", 38), ("ArrowLeft", 37), ("ArrowLeft", 37), ("ArrowRight", 39)):
+                browser.key(key, key, key_code=key_code)
+                frames(5)
+            # A hidden tab holds the flight: no frame while it is hidden.
+            browser.evaluate("Object.defineProperty(document, 'hidden', {configurable: true, get: () => true})")
+            browser.wait_for("landerPage.waitingFor === 'shown'", 10)
+            held = shows()
+            browser.pump(0.3)
+            check(shows() == held, "the flight went on in a hidden tab")
+            browser.evaluate("delete document.hidden; document.dispatchEvent(new Event('visibilitychange'))")
+            frames(5)
+            press_at_prompt("Escape", "Escape", "", 0, 27)
+            shot()                                                     # back at the menu
+            # A character beyond ASCII reaches the prompt as its code page 437 code (e acute: 130).
+            press_at_prompt("\u00e9", "Digit2", "\u00e9", 0, 50)
+            press_at_prompt("Backspace", "Backspace", "", 0, 8)
+            press_at_prompt("n", "KeyN", "n", 0, 78)
+            shot()                                                     # n typed
+            browser.key("Enter", "Enter", "\r", key_code=13)
+            status = browser.evaluate("landerPage.whenEnded", timeout=60)
+            check(status == 0, f"the page's program ended with {status}")
+            said = browser.evaluate("document.getElementById('status').textContent")
+            check(said == "The program has ended.", f"the page says {said!r} at the end")
+
+            browser.evaluate("document.getElementById('save-replay').click()")
+            got = self.wait_downloads(browser, shots + 1)
+            check("lander.replay" in got, f"Save replay downloaded {got}")
+            record = os.path.join(downloads, "lander.replay")
+            text = open(record, encoding="ascii").read()
+            for event in ("key Up", "key Left", "key Right", "key Esc", "key char 130", "key Backspace", 'key "n"',
+                          "key Enter"):
+                check(event in text, f"the record has no {event}")
+            names = [f"lander-{n:04d}.png" for n in range(1, shots + 1)]
+            check(shot_names(record) == names, f"the record's shots are {shot_names(record)}")
+            same_pictures(downloads, self.desktop_replay(record), names, scale=2)
+            self.clean(browser, server)
+        finally:
+            browser.close()
+            server.close()
+
+    def test_a_malformed_replay_is_refused_with_its_line(self):
+        bad = os.path.join(self.scratch, "bad.replay")
+        with open(bad, "w") as out:
+            out.write("lander-replay 1\n10 key Up\n5 jump\n")
+        server, browser, _ = self.open(self.site([bad]), "?replay=bad.replay")
+        try:
+            status = browser.evaluate("landerPage.whenEnded", timeout=30)
+            check(status == 2, f"the page's program ended with {status}, not 2")
+            said = browser.evaluate("document.getElementById('output').textContent")
+            check(said.startswith("/replays/bad.replay:3: "), f"the page says {said!r}")
+            check(browser.evaluate("landerPage.shows") == 0, "a refused replay showed pictures")
+        finally:
+            browser.close()
+            server.close()
+
+    def test_page_loads_cleanly(self):
+        server, browser, _ = self.open(self.site())
+        try:
+            browser.wait_for("landerPage.firstPictureAt !== null", 30)
+            size = browser.evaluate("(c => [c.width, c.height, getComputedStyle(c).imageRendering])"
+                                    "(document.getElementById('screen'))")
+            check(size == [640, 480, "pixelated"], f"the canvas is {size}")
+            # Alt+Enter toggles fullscreen and is no key of the game: the title still waits.
+            browser.wait_for("landerPage.waitingFor === 'key'", 30)
+            shown = browser.evaluate("landerPage.shows")
+            browser.key("Enter", "Enter", "\r", ALT, 13)
+            browser.wait_for("document.fullscreenElement && document.fullscreenElement.id === 'stage'", 10)
+            browser.key("Enter", "Enter", "\r", ALT, 13)
+            browser.wait_for("document.fullscreenElement === null", 10)
+            check(browser.evaluate("landerPage.shows") == shown, "Alt+Enter reached the game")
+            browser.pump(0.5)
+            check(all(not p.startswith("/") or os.path.exists(os.path.join(self.args.web, p[1:].split("?")[0]))
+                      for p in server.requests), f"asked for files the page does not have: {server.requests}")
+            self.clean(browser, server)
+        finally:
+            browser.close()
+            server.close()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--web", required=True)
+    parser.add_argument("--lander", required=True)
+    parser.add_argument("--data", required=True)
+    parser.add_argument("--logo", required=True)
+    parser.add_argument("-k", default="", help="run only the cases whose name holds this")
+    parser.add_argument("--keep", help="keep the pages' downloads and the desktop's pictures in this folder")
+    args = parser.parse_args()
+    for path in (os.path.join(args.web, "index.html"), args.lander, args.logo):
+        if not os.path.exists(path):
+            print(f"web_test: {path} is missing")
+            return 1
+    passed = failed = 0
+    with tempfile.TemporaryDirectory(prefix="lander-web-test-") as temporary:
+        scratch = args.keep or temporary
+        os.makedirs(scratch, exist_ok=True)
+        suite = WebTest(args, scratch)
+        for name in sorted(n for n in dir(WebTest) if n.startswith("test_") and args.k in n):
+            try:
+                getattr(suite, name)()
+                passed += 1
+                print(f"[  PASSED  ] {name}", flush=True)
+            except Exception:
+                failed += 1
+                print(f"[  FAILED  ] {name}\n{traceback.format_exc()}", flush=True)
+    print(f"web: {passed} passed, {failed} failed")
+    return 0 if failed == 0 and passed > 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
