@@ -188,6 +188,7 @@ std::string* HoldTest::start_error_ = nullptr;
 constexpr int kSilence = 300;
 
 TEST_P(HoldTest, AnotherWindowTakingTheFocusHoldsTheGameDimmedUntilTheFocusComesBack) {
+  if (!testing_support::ProgramInstalled("xlogo")) GTEST_SKIP() << "xlogo (x11-apps) is not installed";
   Open();
   const Capture picture = Grab();
   ASSERT_FALSE(picture.pixels.empty());
@@ -213,6 +214,7 @@ TEST_P(HoldTest, AnotherWindowTakingTheFocusHoldsTheGameDimmedUntilTheFocusComes
 }
 
 TEST_P(HoldTest, WithoutTheFocusHoldTheGameGoesOnInTheBackground) {
+  if (!testing_support::ProgramInstalled("xlogo")) GTEST_SKIP() << "xlogo (x11-apps) is not installed";
   Open(/*no_hold=*/true);
   ASSERT_TRUE(FocusAnotherWindow());
   // Well past the moment the window hears of the loss (SDL tells of it a
