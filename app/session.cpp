@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -334,6 +335,15 @@ int Session::Run(const PresenterFactory& open_presenter) {
   if (!OpenOutputs(&status)) return status;
   Start(*owned_presenter_);
   return Play();
+}
+
+void Session::Reset() {
+  if (config_.keys != SessionConfig::Keys::kSource || parts_->recorder || parts_->trace)
+    throw std::logic_error("only a run with keys from its caller's source and no outputs can be reset");
+  state_ = game::GameState{};
+  error_stopped_.reset();
+  parts_->counter.frames = 0;
+  machine_->Reset();
 }
 
 std::uint64_t Session::flight_frames() const { return parts_->counter.frames; }

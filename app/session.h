@@ -84,6 +84,13 @@ class Session {
   int Play(game::Screen first = game::Screen::Title);
   int Play(const std::function<void(game::GameState&, platform::Machine&)>& body);
 
+  // Puts the run back as Start left it, for another Play on the same machine
+  // (the fuzzers run many short runs on one): a new game state, the machine
+  // as built, no error stop, no frame counted. Only for runs whose keys come
+  // from the caller's source and that record and trace nothing: a replay, a
+  // stream or a file would go on from where they stopped.
+  void Reset();
+
   platform::Machine& machine() { return *machine_; }
   game::GameState& state() { return state_; }
   // The number of the run-time error that ran the error stop, if one did.

@@ -1,23 +1,20 @@
-// Headless flight frames per second, drawing included, against the bare page traffic of a frame.
+// Headless flight frames per second, drawing included, and a frame against its bare page traffic.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <memory>
-#include <vector>
 
 #include "app/session.h"
 #include "flight/flight.h"
 #include "flight/trace.h"
+#include "page_traffic.h"
 #include "platform/host/headless_presenter.h"
 #include "platform/machine/machine.h"
 
 namespace {
 
 using game::Screen;
-
-constexpr std::size_t kPageBytes = 640 * 350;
 
 // A game that runs frame after frame with no keys: the lander falls and
 // crashes, and the lives are handed back when they run out. The machine is
@@ -57,22 +54,6 @@ class Flight {
   Screen next_ = Screen::Flight;
 };
 
-// What every frame must at least do: show the hidden page and clear it.
-class PageTraffic {
- public:
-  PageTraffic() : hidden_(kPageBytes, 7), shown_(kPageBytes, 0) {}
-  void Frame() {
-    std::memcpy(shown_.data(), hidden_.data(), kPageBytes);
-    std::memset(hidden_.data(), 0, kPageBytes);
-    benchmark::DoNotOptimize(shown_.data());
-    benchmark::DoNotOptimize(hidden_.data());
-    benchmark::ClobberMemory();
-  }
-
- private:
-  std::vector<unsigned char> hidden_, shown_;
-};
-
 void BM_FlightFrame(benchmark::State& state) {
   Flight f;
   for (auto _ : state) f.Frame();
@@ -94,20 +75,13 @@ void BM_FlightFrameTraced(benchmark::State& state) {
 }
 BENCHMARK(BM_FlightFrameTraced);
 
-void BM_PageCopyAndClear(benchmark::State& state) {
-  PageTraffic p;
-  for (auto _ : state) p.Frame();
-  state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                      benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_PageCopyAndClear);
-
-// Both side by side in the same iterations, so the ratio sees the same
-// machine load: a frame's time over the time of its bare page traffic.
+// A frame's time over the time of its bare page traffic (the floor that
+// screen_bench measures alone), both side by side in the same iterations so
+// the ratio sees the same machine load.
 void BM_FrameOverPageTraffic(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   Flight f;
-  PageTraffic p;
+  bench::BarePageTraffic p;
   constexpr int kBatch = 32;
   Clock::duration frames{}, traffic{};
   for (auto _ : state) {

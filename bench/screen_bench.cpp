@@ -1,14 +1,12 @@
-// Speed of the flight's per-frame page work and of the picture conversion the presenter does.
+// Speed of the flight's per-frame page work against its bare floor, and of a screen of text.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstring>
 #include <memory>
-#include <vector>
 
-#include "platform/display/picture.h"
 #include "platform/display/screen_state.h"
 #include "platform/display/text_cells.h"
+#include "page_traffic.h"
 
 namespace {
 
@@ -21,10 +19,11 @@ std::unique_ptr<ScreenState> FlightScreen() {
   return s;
 }
 
-constexpr std::size_t kFlightPage = 640 * 350;
+using bench::kFlightPageBytes;
 
-// What every flight frame does to the pages: show the hidden page, then clear it.
-void BM_CopyPageAndClear(benchmark::State& state) {
+// What every flight frame does to the pages through the game's own page
+// operations: show the hidden page (CopyPage 1 to 0), then clear it.
+void BM_CopyPageThenClearScreen(benchmark::State& state) {
   auto s = FlightScreen();
   for (auto _ : state) {
     platform::CopyPage(*s, 1, 0);
@@ -32,29 +31,26 @@ void BM_CopyPageAndClear(benchmark::State& state) {
     benchmark::DoNotOptimize(s->pages[0].data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(std::int64_t(state.iterations()) * 2 * kFlightPage);
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * 2 * kFlightPageBytes);
 }
-BENCHMARK(BM_CopyPageAndClear);
+BENCHMARK(BM_CopyPageThenClearScreen);
 
-// The floor: plain memcpy and memset of the same bytes.
-void BM_MemcpyAndMemset(benchmark::State& state) {
-  std::vector<std::uint8_t> a(kFlightPage, 8), b(kFlightPage, 0);
-  for (auto _ : state) {
-    std::memcpy(b.data(), a.data(), kFlightPage);
-    std::memset(a.data(), 0, kFlightPage);
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(std::int64_t(state.iterations()) * 2 * kFlightPage);
+// The floor: the same bytes in plain memcpy and memset.
+void BM_BarePageTraffic(benchmark::State& state) {
+  bench::BarePageTraffic p;
+  for (auto _ : state) p.Frame();
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * 2 * kFlightPageBytes);
+  state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                      benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_MemcpyAndMemset);
+BENCHMARK(BM_BarePageTraffic);
 
 // Both in turn in one loop, so that the ratio is measured under the same
 // conditions (caches, clock); the goal is a ratio of at most 1.5.
 void BM_CopyClearRatio(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   auto s = FlightScreen();
-  std::vector<std::uint8_t> a(kFlightPage, 8), b(kFlightPage, 0);
+  bench::BarePageTraffic bare;
   Clock::duration ours{}, plain{};
   for (auto _ : state) {
     auto t0 = Clock::now();
@@ -62,9 +58,7 @@ void BM_CopyClearRatio(benchmark::State& state) {
     platform::ClearScreen(*s);
     benchmark::ClobberMemory();
     auto t1 = Clock::now();
-    std::memcpy(b.data(), a.data(), kFlightPage);
-    std::memset(a.data(), 0, kFlightPage);
-    benchmark::ClobberMemory();
+    bare.Frame();
     auto t2 = Clock::now();
     ours += t1 - t0;
     plain += t2 - t1;
@@ -85,20 +79,6 @@ void BM_PrintScreenOfText(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PrintScreenOfText);
-
-// The presenter's conversion of a 640 x 480 picture through the registers
-// (goal: under 0.3 ms).
-void BM_ToRgba640x480(benchmark::State& state) {
-  auto s = std::make_unique<ScreenState>();
-  platform::SetScreenMode(*s, platform::Mode640x480);
-  for (int y = 0; y < 480; ++y) platform::DrawLine(*s, 0, y, 639, 479 - y, y % 16);
-  std::vector<std::uint32_t> out;
-  for (auto _ : state) {
-    platform::ToRgba(*s, out);
-    benchmark::DoNotOptimize(out.data());
-  }
-}
-BENCHMARK(BM_ToRgba640x480)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

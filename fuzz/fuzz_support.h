@@ -1,13 +1,13 @@
-// Shared pieces of the fuzzers: reading the input bytes, keys decoded from them, a quiet Session-built run, checks.
+// Shared pieces of the fuzzers: the input bytes, keys decoded from them, one quiet Session-built run reused for every input, checks.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "app/session.h"
@@ -81,42 +81,55 @@ inline std::FILE* NullConsole() {
   return f;
 }
 
-// A headless run built by the Session as every run is, with its console
-// going nowhere and `source` giving its keys.
+// A headless run built once by the Session, as every run is, with its
+// console going nowhere, and put back as built before every input: an input
+// costs what it plays, not a new machine with all of its pages to clear.
+// Whether standard input and output count as redirected is fixed when a run
+// is built, so a fuzzer keeps one run for each.
 class QuietSession {
  public:
-  QuietSession(platform::KeySource* source, bool stdin_redirected, bool stdout_redirected,
-               game::FlightObserver* observer = nullptr) {
+  explicit QuietSession(bool redirected, game::FlightObserver* observer = nullptr) {
     app::SessionConfig config;
     config.keys = app::SessionConfig::Keys::kSource;
-    config.source = source;
     config.flight_observer = observer;
     config.console.out = NullConsole();
-    config.console.stdin_redirected = stdin_redirected;
-    config.console.stdout_redirected = stdout_redirected;
+    config.console.stdin_redirected = redirected;
+    config.console.stdout_redirected = redirected;
     session_ = std::make_unique<app::Session>(std::move(config));
     session_->Start(presenter_);
   }
   QuietSession(const QuietSession&) = delete;
   QuietSession& operator=(const QuietSession&) = delete;
 
-  app::Session& session() { return *session_; }
-  platform::Machine& machine() { return session_->machine(); }
+  // The run as new, with keys from `source`.
+  app::Session& Fresh(platform::KeySource* source) {
+    session_->Reset();
+    session_->machine().UseKeySource(source);
+    return *session_;
+  }
 
  private:
   platform::HeadlessPresenter presenter_;
   std::unique_ptr<app::Session> session_;
 };
 
-// A display state of its own, likewise afresh for every input.
-struct FreshScreen {
-  FreshScreen() { s = new (storage) platform::ScreenState(); }
-  ~FreshScreen() { s->~ScreenState(); }
-  FreshScreen(const FreshScreen&) = delete;
-  FreshScreen& operator=(const FreshScreen&) = delete;
+// A display state of its own, built once and put back as new for every
+// input; the fuzzer tells it each mode it sets, so that only the pages
+// those modes drew on are cleared.
+class ReusedScreen {
+ public:
+  platform::ScreenState& Fresh() {
+    platform::ResetScreen(*screen_, drawn_);
+    drawn_ = {};
+    NoteMode();
+    return *screen_;
+  }
+  // After every mode switch.
+  void NoteMode() { platform::NotePagesOfMode(screen_->mode, drawn_); }
 
-  platform::ScreenState* s;
-  alignas(platform::ScreenState) static inline unsigned char storage[sizeof(platform::ScreenState)];
+ private:
+  std::unique_ptr<platform::ScreenState> screen_ = std::make_unique<platform::ScreenState>();
+  std::array<std::size_t, 2> drawn_{};
 };
 
 inline platform::ScreenMode ModeOf(std::uint8_t b) { return static_cast<platform::ScreenMode>(b % 4); }

@@ -164,12 +164,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The first byte: whether a player sits at the keyboard and the screen
   // (the error stop then waits for a key).
   const bool redirected = (in.Next() & 1) != 0;
-  // The game state and the screen the player checks are the session's own,
-  // which exist only once it is built: the player is told where they are.
-  Watch watch;
+  // One run for each answer, built at the first input that needs it and put
+  // back as new for every other; the player reads the state and the screen
+  // of the run it plays.
+  static Watch watch;
+  static fuzz::QuietSession runs[2] = {fuzz::QuietSession(false, &watch), fuzz::QuietSession(true, &watch)};
   Player player(in);
-  fuzz::QuietSession quiet(&player, redirected, redirected, &watch);
-  app::Session& session = quiet.session();
+  app::Session& session = runs[redirected].Fresh(&player);
   player.LookAt(session.state(), session.machine().screen());
   const int status = session.Play();
   LANDER_FUZZ_CHECK(status == 0, "the program ended with status %d", status);

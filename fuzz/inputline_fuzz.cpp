@@ -51,9 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Keys keys(in);
   Stream stream(in);
   platform::StreamKeySource lines(stream);
-  fuzz::QuietSession quiet(from_stream ? static_cast<platform::KeySource*>(&lines) : &keys, redirected,
-                           redirected);
-  platform::Machine& m = quiet.machine();
+  // One run for each way of redirection, put back as new for every input.
+  static fuzz::QuietSession runs[2] = {fuzz::QuietSession(false), fuzz::QuietSession(true)};
+  app::Session& session = runs[redirected].Fresh(from_stream ? static_cast<platform::KeySource*>(&lines) : &keys);
+  platform::Machine& m = session.machine();
   const platform::ScreenState& s = m.screen();
 
   const platform::ScreenMode mode = fuzz::ModeOf(setup);
@@ -64,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const platform::ModeInfo& info = s.Info();
   m.Locate(1 + in.Next() % info.rows, 1 + in.Next() % info.columns);
 
-  const int status = quiet.session().Play([&](game::GameState&, platform::Machine&) {
+  const int status = session.Play([&](game::GameState&, platform::Machine&) {
     try {
       for (;;) {
         const std::string answer = m.InputLine();

@@ -7,8 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Bytes in(data, size);
-  fuzz::FreshScreen fresh;
-  platform::ScreenState* s = fresh.s;
+  static fuzz::ReusedScreen screen;
+  platform::ScreenState* s = &screen.Fresh();
   long bells = 0;
   const auto bell = [&bells] { ++bells; };
 
@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::Locate(*s, 1 + in.Next() % info.rows, 1 + in.Next() % info.columns);
   };
   platform::SetScreenMode(*s, fuzz::ModeOf(in.Next()));
+  screen.NoteMode();
   locate();
   while (!in.Empty()) {
     const std::uint8_t op = in.Next();
@@ -37,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const int pages = platform::InfoOf(mode).pages;
       const int active = in.Next() % pages;
       platform::SetScreenMode(*s, mode, active, in.Next() % pages);
+      screen.NoteMode();
       fuzz::CheckCursor(*s, "after a mode switch");
       continue;
     }

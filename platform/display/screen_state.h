@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -55,6 +56,14 @@ struct ScreenState {
   const std::uint8_t* VisualPage() const { return pages[visual_page].data(); }
   const ModeInfo& Info() const { return InfoOf(mode); }
 };
+
+// The bytes at the start of each page a mode set on a screen may have drawn
+// on: a whole page of that mode for each of its pages.
+void NotePagesOfMode(ScreenMode mode, std::array<std::size_t, 2>& drawn);
+// Puts a screen back as a new one has it (the text screen, blank pages, the
+// standard colours) without clearing all of its pages: only the first
+// `drawn[p]` bytes of page p can hold anything, and the rest must be blank.
+void ResetScreen(ScreenState& s, const std::array<std::size_t, 2>& drawn);
 
 // A coordinate as the game passes it: a 16-bit integer or a 32-bit float,
 // both carried as double. Rounded half to even, then the low 16 bits are the

@@ -2,6 +2,8 @@
 #include "platform/display/text_cells.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/values/errors.h"
@@ -41,13 +43,28 @@ void Scroll(ScreenState& s) {
   if (top > bottom) return;
   std::uint8_t* page = s.ActivePage();
   const std::size_t row_bytes = CellRowBytes(info);
-  if (bottom > top)
-    std::memmove(page + std::size_t(top - 1) * row_bytes, page + std::size_t(top) * row_bytes,
-                 std::size_t(bottom - top) * row_bytes);
+  // Text row by text row, top first: no copy overlaps its source.
+  for (int row = top; row < bottom; ++row)
+    std::memcpy(page + std::size_t(row - 1) * row_bytes, page + std::size_t(row) * row_bytes, row_bytes);
   BlankRows(s, bottom, bottom);
 }
 
 bool InsideWindow(const ScreenState& s, int row) { return row >= s.window_top && row <= s.window_bottom; }
+
+// The eight pixels of one glyph row as bytes: 0xFF where its bit is set
+// (the leftmost pixel is the top bit), 0 elsewhere; one word per bit pattern,
+// so a cell is painted a row of eight pixels at a time.
+struct GlyphRowMasks {
+  std::array<std::uint64_t, 256> masks;
+  GlyphRowMasks() {
+    for (int bits = 0; bits < 256; ++bits) {
+      std::uint8_t pixels[8];
+      for (int x = 0; x < 8; ++x) pixels[x] = (bits & (0x80 >> x)) ? 0xFF : 0;
+      std::memcpy(&masks[bits], pixels, 8);
+    }
+  }
+};
+const GlyphRowMasks kGlyphRowMasks;
 
 }  // namespace
 
@@ -70,9 +87,10 @@ void DrawCell(ScreenState& s, int row, int col, unsigned char c, int colour) {
   std::uint8_t* cell = s.ActivePage() + std::size_t(row - 1) * h * info.width + std::size_t(col - 1) * 8;
   // The whole cell is painted: the glyph in the colour, the rest colour 0,
   // so a character hides whatever was drawn under it.
+  const std::uint64_t ink_row = ink * 0x0101010101010101ull;
   for (int y = 0; y < h; ++y, cell += info.width) {
-    const std::uint8_t bits = glyph[y];
-    for (int x = 0; x < 8; ++x) cell[x] = (bits & (0x80 >> x)) ? ink : 0;
+    const std::uint64_t row = kGlyphRowMasks.masks[glyph[y]] & ink_row;
+    std::memcpy(cell, &row, 8);
   }
   ++s.changes;
 }
@@ -84,9 +102,7 @@ bool SaveCell(const ScreenState& s, int row, int col, CellPixels& out) {
   const std::uint8_t* cell = s.pages[s.active_page].data() + std::size_t(row - 1) * h * info.width + std::size_t(col - 1) * 8;
   out.row = row;
   out.col = col;
-  for (int y = 0; y < h; ++y, cell += info.width) {
-    for (int x = 0; x < 8; ++x) out.pixels[y * 8 + x] = cell[x];
-  }
+  for (int y = 0; y < h; ++y, cell += info.width) std::memcpy(&out.pixels[y * 8], cell, 8);
   return true;
 }
 
@@ -95,9 +111,7 @@ void RestoreCell(ScreenState& s, const CellPixels& kept) {
   if (kept.row < 1 || kept.row > info.rows || kept.col < 1 || kept.col > info.columns) return;
   const int h = info.cell_height;
   std::uint8_t* cell = s.ActivePage() + std::size_t(kept.row - 1) * h * info.width + std::size_t(kept.col - 1) * 8;
-  for (int y = 0; y < h; ++y, cell += info.width) {
-    for (int x = 0; x < 8; ++x) cell[x] = kept.pixels[y * 8 + x];
-  }
+  for (int y = 0; y < h; ++y, cell += info.width) std::memcpy(cell, &kept.pixels[y * 8], 8);
   ++s.changes;
 }
 

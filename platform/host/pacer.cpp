@@ -26,6 +26,16 @@ Pacer::Pacer(Presenter& presenter, Keyboard& keyboard, const ScreenState& screen
     : presenter_(presenter), keyboard_(keyboard), screen_(screen), fps_(fps > 0 ? fps : 60), realtime_(realtime),
       period_(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps_))) {}
 
+void Pacer::Reset() {
+  next_tick_ = {};
+  shown_changes_ = ~0ull;
+  frames_ = 0;
+  fade_beat_ = {};
+  since_ = SinceEmptyAsk::kStarted;
+  last_empty_ask_ = 0;
+  waiting_asks_ = 0;
+}
+
 void Pacer::ShowIfChanged() {
   if (!realtime_) return;
   if (screen_.changes != shown_changes_) {

@@ -33,6 +33,9 @@ class Pacer {
   // changed and answers the presenter's events for about 10 ms.
   void Breathe();
 
+  // Back to the moment it was made: no frame shown, no wait begun.
+  void Reset();
+
   int fps() const { return fps_; }
   bool realtime() const { return realtime_; }
   std::uint64_t frames() const { return frames_; }

@@ -40,6 +40,12 @@ void Keyboard::Discard() {
   waiting_ = 0;
 }
 
+void Keyboard::Reset() {
+  Discard();
+  asks_ = 0;
+  pending_shots_ = 0;
+}
+
 void Keyboard::AskForShot() {
   if (pending_shots_ < kMaxPendingShots) ++pending_shots_;
 }

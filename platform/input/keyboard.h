@@ -89,6 +89,9 @@ class Keyboard {
   std::optional<KeyEvent> Take(AskFor what = AskFor::kKey);
   // Drops every waiting key (the break, the error stop and a replay do this).
   void Discard();
+  // Back to no ask made: no key waiting, no picture asked for; the source,
+  // the observer and the picture taker stay.
+  void Reset();
   std::size_t Waiting() const { return waiting_; }
 
   // The player asked for a picture (Print Screen): taken at the next ask,

@@ -1,7 +1,9 @@
 // The machine beneath the game: the service calls the screens make (display, text, keys, file, numbers, bell, time, ends).
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -65,6 +67,14 @@ class Machine {
   // (checks that hash them instead).
   void UseShotTaker(ShotTaker* shots) { keyboard_.SetShotTaker(shots ? shots : &screenshots_); }
 
+  // Puts the machine back as it was built, with the same wiring, so that one
+  // machine can run many short runs (the fuzzers): the text screen with
+  // blank pages and the standard colours, no key waiting and no ask made,
+  // the random sequence from its start, the file closed, no frame shown.
+  // Only the pages of the modes set since the last reset can hold anything,
+  // so only those are cleared (the screens draw through the services).
+  void Reset();
+
   // Display (the flight's CopyPage from page 1 to 0 is paced by the frame rate).
   void SetScreenMode(ScreenMode mode, std::optional<int> active = std::nullopt,
                      std::optional<int> visual = std::nullopt);
@@ -122,6 +132,7 @@ class Machine {
   friend struct MachineAccess;  // the test support's way in
 
   [[noreturn]] void StopTail();  // steps 3 to 6 of the error stop
+  void NotePagesUsed();          // the pages of the mode in force may now be drawn on
   std::optional<std::string> EditLine();
   KeyEvent AwaitKey(AskFor what = AskFor::kKey);
   // One ask of the keyboard; the end of redirected input ends the program here.
@@ -134,6 +145,9 @@ class Machine {
   void SayNewLine();
 
   ScreenState screen_;
+  // The bytes at the start of each page that a mode set since the machine
+  // was built or reset may have drawn on; the rest of the pages is blank.
+  std::array<std::size_t, 2> page_bytes_used_{};
   Keyboard keyboard_;
   RandomSequence random_;
   TextFile file1_;

@@ -24,6 +24,20 @@ Machine::Machine(Presenter& presenter, const MachineSetup& setup)
     presenter_.Notice("Saved " + file);
   });
   file1_.SetWhileReading([this] { WhileReading(); });
+  NotePagesUsed();
+}
+
+void Machine::NotePagesUsed() { NotePagesOfMode(screen_.mode, page_bytes_used_); }
+
+void Machine::Reset() {
+  ResetScreen(screen_, page_bytes_used_);
+  page_bytes_used_ = {};
+  NotePagesUsed();
+  keyboard_.Reset();
+  random_ = RandomSequence{};
+  file1_.Close();
+  pacer_->Reset();
+  last_breath_ = {};
 }
 
 void Machine::WhileReading() {
@@ -45,6 +59,7 @@ std::uint64_t Machine::frames() const { return pacer_->frames(); }
 
 void Machine::SetScreenMode(ScreenMode mode, std::optional<int> active, std::optional<int> visual) {
   platform::SetScreenMode(screen_, mode, active, visual);
+  NotePagesUsed();
 }
 void Machine::ClearScreen() { platform::ClearScreen(screen_); }
 void Machine::SetColor(int colour) { platform::SetColor(screen_, colour); }

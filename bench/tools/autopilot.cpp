@@ -234,8 +234,8 @@ int main(int argc, char** argv) {
       }
     });
     if (session.error_stopped()) {
-      std::fprintf(stderr, "lander_autopilot: the game stopped with error %d (is LOGO.DIZ in %s?)\n",
-                   *session.error_stopped(), data.c_str());
+      std::fprintf(stderr, "lander_autopilot: the game stopped: %s (is LOGO.DIZ in %s?)\n",
+                   platform::ErrorMessage(*session.error_stopped()).c_str(), data.c_str());
       status = 1;
     }
     std::fprintf(stderr, "lander_autopilot: %llu asks, %lld descents\n",
