@@ -417,7 +417,10 @@ TEST_P(GamePathTest, ASessionPlayedInTheWindowReplaysHeadlessToTheSamePictures) 
     std::string why;
     ASSERT_TRUE(testing_support::ReadPng(dir_ + "/" + name, live, &why)) << why;
     ASSERT_TRUE(testing_support::ReadPng(again + "/" + name, replayed, &why)) << why;
-    EXPECT_TRUE(Same(live, replayed)) << name << ": " << FirstDifference(replayed, live);
+    // The player's picture is the one seen, 4:3 and enlarged; the replay's
+    // shot is the stored one, at the mode's own size: the same picture.
+    const Capture seen = Unscale(live, replayed.width, replayed.height);
+    EXPECT_TRUE(Same(seen, replayed)) << name << ": " << FirstDifference(replayed, seen);
   }
 }
 

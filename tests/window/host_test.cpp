@@ -441,8 +441,9 @@ TEST_P(HugeWindowTest, BeyondTheWidestPictureTheBarsGrowAndTheMemoryStaysBounded
   ASSERT_EQ(c.height, 3400);
   // 4096x3072 in the middle, black all round. (So large a picture the card
   // path stretches on the card, linearly: the same picture, not to the bit.)
-  if (GetParam() == platform::SdlWindowOptions::kFramebuffer)
+  if (GetParam() == platform::SdlWindowOptions::kFramebuffer) {
     EXPECT_EQ(CompareExactly(c, 1, {152, 164, 4096, 3072}, "huge"), 0);
+  }
   EXPECT_EQ(Compare(c, 1, 152, 164, 4096, 3072, "huge"), 0);
   EXPECT_TRUE(AllBlack(c, 0, 0, 4400, 164));
   EXPECT_TRUE(AllBlack(c, 0, 3236, 4400, 3400));
@@ -450,7 +451,9 @@ TEST_P(HugeWindowTest, BeyondTheWidestPictureTheBarsGrowAndTheMemoryStaysBounded
   EXPECT_TRUE(AllBlack(c, 4248, 164, 4400, 3236));
   // The framebuffer path holds the picture and little else; the card path's
   // memory is the graphics driver's (a software OpenGL here) and not measured.
-  if (GetParam() == platform::SdlWindowOptions::kFramebuffer) EXPECT_LT(PeakMiB(child_->pid()), 100);
+  if (GetParam() == platform::SdlWindowOptions::kFramebuffer) {
+    EXPECT_LT(PeakMiB(child_->pid()), 100);
+  }
 }
 
 TEST_P(WindowTest, KeysTypedInTheWindowReachTheQueueAsPcKeyTexts) {
