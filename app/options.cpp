@@ -57,9 +57,15 @@ const option kLongOptions[] = {
 std::string NameOf(int code) {
   if (code == kHelp) return "--help";
   for (const option* o = kLongOptions; o->name; ++o) {
-    if (o->val == code) return std::string("--") + o->name;
+    if (o->val == code) {
+      std::string name = "--";
+      name.append(o->name);
+      return name;
+    }
   }
-  return "-" + std::string(1, static_cast<char>(code));
+  std::string name = "-";
+  name.push_back(static_cast<char>(code));
+  return name;
 }
 
 // A whole number in decimal, leading zeros allowed, within [min, max].

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The game in its window under a private Xvfb, on both of its display paths, against a minimal SDL presenter and the framebuffer's floor: flight CPU, memory, frame pacing, the title's idle CPU and the start-up time.
 #
-# Usage: bench/cpu_compare.sh BUILD_DIR [RESULTS_FILE]
+# Usage: bench/tools/cpu_compare.sh BUILD_DIR [RESULTS_FILE]
 #   BUILD_DIR holds lander and bench/lander_{min_presenter,fb_floor,probe,autopilot}
 #   (a build with -DLANDER_BENCH=ON). Results go to RESULTS_FILE as KEY=VALUE
 #   lines (default BUILD_DIR/window_results.txt); a readable summary goes to
@@ -12,13 +12,13 @@
 # seconds of frames at 60 Hz, each on an Xvfb of its own (with no window
 # manager SDL gives every new window the focus, and the game would hold):
 #   - the minimal presenter: a 640x480 picture through SDL's renderer,
-#     uploaded, copied and presented each frame (bench/min_presenter.cpp);
+#     uploaded, copied and presented each frame (bench/tools/min_presenter.cpp);
 #   - the game in a long flight on the card path (LANDER_PRESENTER=card:
 #     SDL's renderer, here OpenGL through llvmpipe);
 #   - the game in the same flight on the framebuffer path
 #     (LANDER_PRESENTER=framebuffer);
 #   - the framebuffer floor: the window's framebuffer sent unchanged each
-#     frame (bench/fb_floor.cpp), the transfer alone.
+#     frame (bench/tools/fb_floor.cpp), the transfer alone.
 # The game is `lander --replay`, paced in real time, its frame trace read
 # through a named pipe. Its window size follows the screen: on 1024x768 it
 # opens at 640x480, on 1280x1024 at 1280x960; 1920x1080 is the whole screen
@@ -27,9 +27,9 @@
 # title's idle CPU are measured on both paths, one program at a time.
 set -euo pipefail
 
-build="$(cd "${1:?usage: bench/cpu_compare.sh BUILD_DIR [RESULTS_FILE]}" && pwd)"
+build="$(cd "${1:?usage: bench/tools/cpu_compare.sh BUILD_DIR [RESULTS_FILE]}" && pwd)"
 results="${2:-$build/window_results.txt}"
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 seconds="${SECONDS_EACH:-10}"
 sizes="${SIZES:-640x480 1280x960 1920x1080}"
 starts="${STARTS:-5}"
