@@ -12,10 +12,8 @@ namespace {
 
 namespace k = platform::keys;
 
-// The PC scan codes of the letter keys A to Z, by position on the keyboard
-// (Alt with a letter gives its key's scan code: k::kAltQ, k::kAltA, k::kAltZ ...).
-constexpr unsigned char kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                           49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+// Alt with a letter gives its key's scan code, from the one key table.
+using k::kLetterScan;
 
 KeyAction Nothing() { return {}; }
 KeyAction Key(KeyEvent key) { return {KeyAction::kKey, std::move(key)}; }
