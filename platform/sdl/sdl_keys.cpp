@@ -120,6 +120,11 @@ KeyAction MapKeyDown(int scancode, int keycode, int mod) {
     // for the bell, so no key the game reads is lost to it.
     case SDL_SCANCODE_SCROLLLOCK:
       return Special(KeyAction::kToggleMute);
+    // Desktops often take Print Screen for themselves; the menu key, which
+    // the PC never had, saves the picture too, so no key the game reads is
+    // lost to it.
+    case SDL_SCANCODE_APPLICATION:
+      return Special(KeyAction::kScreenshot);
     default:
       break;
   }

@@ -148,6 +148,7 @@ const Case kCases[] = {
     {"a desktop shortcut", SDL_SCANCODE_E, SDLK_e, KMOD_LGUI, Of(KeyAction::kNothing)},
     {"a key the PC never had", SDL_SCANCODE_VOLUMEUP, SDLK_VOLUMEUP, kNone, NoText()},
     {"Print Screen", SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, kNone, Of(KeyAction::kScreenshot)},
+    {"Menu key", SDL_SCANCODE_APPLICATION, SDLK_APPLICATION, kNone, Of(KeyAction::kScreenshot)},
     {"Alt+Enter", SDL_SCANCODE_RETURN, SDLK_RETURN, kAlt, Of(KeyAction::kToggleFullscreen)},
     {"Alt+keypad Enter", SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_RALT, Of(KeyAction::kToggleFullscreen)},
 };
