@@ -143,24 +143,18 @@ Waits MakeWaits() {
 class GameWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!testing_support::ProgramInstalled("Xvfb")) return;
-    std::string why;
-    server_ = testing_support::Xvfb::Start(&why).release();
-    if (!server_) start_error_ = new std::string(why);
+    server_.Start();
     waits_ = new Waits(MakeWaits());
   }
   static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-    delete start_error_;
-    start_error_ = nullptr;
+    server_.Stop();
     delete waits_;
     waits_ = nullptr;
   }
 
   void SetUp() override {
     if (!testing_support::ProgramInstalled("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-    ASSERT_NE(server_, nullptr) << (start_error_ ? *start_error_ : "");
+    ASSERT_TRUE(server_) << server_.error();
     ASSERT_EQ(waits_->error, "");
     x_ = std::make_unique<testing_support::XClient>(server_->display());
     ASSERT_TRUE(x_->ok()) << "cannot talk to " << server_->display();
@@ -283,8 +277,7 @@ class GameWindowTest : public ::testing::Test {
     return status;
   }
 
-  static testing_support::Xvfb* server_;
-  static std::string* start_error_;
+  static inline testing_support::SuiteServer server_;
   static Waits* waits_;
   std::unique_ptr<testing_support::XClient> x_;
   std::string dir_;
@@ -294,8 +287,6 @@ class GameWindowTest : public ::testing::Test {
   unsigned long window_ = 0;
 };
 
-testing_support::Xvfb* GameWindowTest::server_ = nullptr;
-std::string* GameWindowTest::start_error_ = nullptr;
 Waits* GameWindowTest::waits_ = nullptr;
 
 TEST_F(GameWindowTest, PauseAtTheTitleHoldsItAndTheKeyThatEndsThePauseIsInNoRecord) {
@@ -573,16 +564,13 @@ TEST_F(GameWindowTest, WhileAHugeTitleFileIsReadTheWindowAnswersAndEveryEndIsPro
 class GameSoundTest : public GameWindowTest {
  protected:
   static void SetUpTestSuite() {
-    if (!testing_support::ProgramInstalled("Xvfb")) return;
-    std::string why;
     // A small screen: the window opens at 640x480 and costs little to draw.
-    server_ = testing_support::Xvfb::Start(&why, "800x600x24").release();
-    if (!server_) start_error_ = new std::string(why);
+    server_.Start("800x600x24");
   }
 
   void SetUp() override {
     if (!testing_support::ProgramInstalled("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-    ASSERT_NE(server_, nullptr) << (start_error_ ? *start_error_ : "");
+    ASSERT_TRUE(server_) << server_.error();
     bool disk = false;
     for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) disk |= std::string(SDL_GetAudioDriver(i)) == "disk";
     if (!disk) GTEST_SKIP() << "this SDL has no disk audio driver";

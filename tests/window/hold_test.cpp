@@ -85,21 +85,15 @@ int HoldChild(const ChildProcess::Link& link, const std::string& display, SdlWin
 class HoldTest : public ::testing::TestWithParam<SdlWindowOptions::Path> {
  protected:
   static void SetUpTestSuite() {
-    if (!testing_support::ProgramInstalled("Xvfb")) return;
-    std::string why;
-    server_ = testing_support::Xvfb::Start(&why, "1024x768x24").release();
-    if (!server_) start_error_ = new std::string(why);
+    server_.Start("1024x768x24");
   }
   static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-    delete start_error_;
-    start_error_ = nullptr;
+    server_.Stop();
   }
 
   void SetUp() override {
     if (!testing_support::ProgramInstalled("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-    ASSERT_NE(server_, nullptr) << (start_error_ ? *start_error_ : "");
+    ASSERT_TRUE(server_) << server_.error();
     x_ = std::make_unique<testing_support::XClient>(server_->display());
     ASSERT_TRUE(x_->ok());
     if (!x_->CanPressKeys()) GTEST_SKIP() << "the X server cannot press keys (no XTEST or no libXtst)";
@@ -173,16 +167,13 @@ class HoldTest : public ::testing::TestWithParam<SdlWindowOptions::Path> {
     return c;
   }
 
-  static testing_support::Xvfb* server_;
-  static std::string* start_error_;
+  static inline testing_support::SuiteServer server_;
   std::unique_ptr<testing_support::XClient> x_;
   std::unique_ptr<ChildProcess> child_;
   unsigned long window_ = 0;
   pid_t other_ = -1;
 };
 
-testing_support::Xvfb* HoldTest::server_ = nullptr;
-std::string* HoldTest::start_error_ = nullptr;
 
 // How long a held child is given to show that it answers nothing.
 constexpr int kSilence = 300;

@@ -80,13 +80,7 @@ std::unique_ptr<ScreenState> Scene(int index) {
   return s;
 }
 
-std::string Encode(const KeyEvent& k) {
-  if (k.kind == KeyEvent::kNoText) return "n";
-  if (k.kind == KeyEvent::kBreak) return "b";
-  std::string s = "t";
-  for (unsigned char c : k.text) s += (s.size() > 1 ? "," : "") + std::to_string(c);
-  return s;
-}
+using testing_support::Encode;
 
 // The child: one real window on the given display, driven by the parent's
 // lines. It pumps the window's events between lines like a waiting game.
@@ -183,21 +177,15 @@ int WindowChild(const ChildProcess::Link& link, const std::string& display, plat
 class WindowTest : public ::testing::TestWithParam<platform::SdlWindowOptions::Path> {
  protected:
   static void SetUpTestSuite() {
-    std::string why;
-    if (!testing_support::ProgramInstalled("Xvfb")) return;
-    server_ = testing_support::Xvfb::Start(&why).release();
-    if (!server_) start_error_ = new std::string(why);
+    server_.Start();
   }
   static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-    delete start_error_;
-    start_error_ = nullptr;
+    server_.Stop();
   }
 
   void SetUp() override {
     if (!testing_support::ProgramInstalled("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-    ASSERT_NE(server_, nullptr) << (start_error_ ? *start_error_ : "");
+    ASSERT_TRUE(server_) << server_.error();
     const std::string display = server_->display();
     const platform::SdlWindowOptions::Path path = GetParam();
     child_ = std::make_unique<ChildProcess>(
@@ -229,15 +217,12 @@ class WindowTest : public ::testing::TestWithParam<platform::SdlWindowOptions::P
     return c;
   }
 
-  static testing_support::Xvfb* server_;
-  static std::string* start_error_;
+  static inline testing_support::SuiteServer server_;
   std::unique_ptr<ChildProcess> child_;
   std::unique_ptr<testing_support::XClient> x_;
   unsigned long window_ = 0;
 };
 
-testing_support::Xvfb* WindowTest::server_ = nullptr;
-std::string* WindowTest::start_error_ = nullptr;
 
 // Compares the picture of `scene` with the window's `rect` of the capture,
 // at the centre of every pixel of the mode; writes both pictures when they
@@ -375,10 +360,7 @@ TEST_P(WindowTest, OtherWindowShapesAreLetterboxedAndRedrawnWithoutANewPicture) 
 class LargeWindowTest : public WindowTest {
  protected:
   static void SetUpTestSuite() {
-    std::string why;
-    if (!testing_support::ProgramInstalled("Xvfb")) return;
-    server_ = testing_support::Xvfb::Start(&why, "2400x1800x24").release();
-    if (!server_) start_error_ = new std::string(why);
+    server_.Start("2400x1800x24");
   }
 };
 
@@ -412,10 +394,7 @@ TEST_P(LargeWindowTest, AWindowTooLargeForTheCardPathToFillOnTheCpuShowsTheSameP
 class HugeWindowTest : public WindowTest {
  protected:
   static void SetUpTestSuite() {
-    std::string why;
-    if (!testing_support::ProgramInstalled("Xvfb")) return;
-    server_ = testing_support::Xvfb::Start(&why, "4400x3400x24").release();
-    if (!server_) start_error_ = new std::string(why);
+    server_.Start("4400x3400x24");
   }
 };
 

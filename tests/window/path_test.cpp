@@ -42,20 +42,14 @@ struct Case {
 class PathTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!testing_support::ProgramInstalled("Xvfb")) return;
-    std::string why;
-    server_ = testing_support::Xvfb::Start(&why, "800x600x24").release();
-    if (!server_) start_error_ = new std::string(why);
+    server_.Start("800x600x24");
   }
   static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-    delete start_error_;
-    start_error_ = nullptr;
+    server_.Stop();
   }
   void SetUp() override {
     if (!testing_support::ProgramInstalled("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-    ASSERT_NE(server_, nullptr) << (start_error_ ? *start_error_ : "");
+    ASSERT_TRUE(server_) << server_.error();
   }
 
   // The path a window opened as `c` says takes, or its error.
@@ -90,12 +84,9 @@ class PathTest : public ::testing::Test {
     return line;
   }
 
-  static testing_support::Xvfb* server_;
-  static std::string* start_error_;
+  static inline testing_support::SuiteServer server_;
 };
 
-testing_support::Xvfb* PathTest::server_ = nullptr;
-std::string* PathTest::start_error_ = nullptr;
 
 TEST_F(PathTest, TheOptionThenTheEnvironmentThenTheMachineDecide) {
   const Case cases[] = {
