@@ -7,6 +7,7 @@
 #include "app/data_folder.h"
 #include "app/options.h"
 #include "app/session.h"
+#include "platform/display/frame_fill.h"
 #include "platform/host/headless_presenter.h"
 #include "platform/input/stdin_stream.h"
 #include "platform/machine/screenshots.h"
@@ -54,6 +55,8 @@ int main(int argc, char** argv) {
   config.timedemo = options.timedemo;
   config.shot_folder = options.screenshot_dir.empty() ? platform::PlayerPictureFolder() : options.screenshot_dir;
   config.shot_rules.replay_may_leave_folder = options.allow_shot_paths;
+  // The player's picture is what the window showed: 4:3, enlarged sharply.
+  config.enlarge_player_shots = platform::ToSeenRgba;
   config.console.out = stdout;
   config.console.stdin_redirected = config.keys == app::SessionConfig::Keys::kStdin;
   config.console.stdout_redirected = platform::OutputIsRedirected(1);
@@ -69,8 +72,13 @@ int main(int argc, char** argv) {
     platform::SdlWindowOptions window;
     window.fullscreen = options.fullscreen;
     window.scale = options.scale;
-    window.sound = !options.mute;
-    // --no-hold and --presenter reach the window once it has room for them.
+    window.mute = options.mute;
+    window.no_hold = options.no_hold;
+    switch (options.presenter) {
+      case app::Options::Presenter::kAuto: window.path = platform::SdlWindowOptions::kAuto; break;
+      case app::Options::Presenter::kCard: window.path = platform::SdlWindowOptions::kCard; break;
+      case app::Options::Presenter::kFramebuffer: window.path = platform::SdlWindowOptions::kFramebuffer; break;
+    }
     return platform::OpenSdlWindow(window, why);
   });
 }

@@ -57,9 +57,15 @@ const option kLongOptions[] = {
 std::string NameOf(int code) {
   if (code == kHelp) return "--help";
   for (const option* o = kLongOptions; o->name; ++o) {
-    if (o->val == code) return std::string("--") + o->name;
+    if (o->val == code) {
+      std::string name = "--";
+      name.append(o->name);
+      return name;
+    }
   }
-  return "-" + std::string(1, static_cast<char>(code));
+  std::string name = "-";
+  name.push_back(static_cast<char>(code));
+  return name;
 }
 
 // A whole number in decimal, leading zeros allowed, within [min, max].
@@ -236,7 +242,7 @@ std::string HelpText() {
          "\n"
          "Steer the falling lander onto the rolling cart: Up thrusts, Left and Right\n"
          "move it sideways, Esc gives up the game. The title text LOGO.DIZ is read\n"
-         "from the current directory.\n"
+         "from the current directory, else from the game's installed data folder.\n"
          "\n"
          "Options:\n"
          "  --fps N          frames per second of the flight, 10 to 240 (default 60)\n"
@@ -269,7 +275,10 @@ std::string HelpText() {
          "Window keys:\n"
          "  Up, Left, Right  thrust and steer; Esc gives up the game\n"
          "  Alt+Enter        fullscreen on and off\n"
-         "  Print Screen     save the picture (a new lander-NNNN.png, never over a file)\n"
+         "  Print Screen     save the picture (a new lander-NNNN.png, never over a file,\n"
+         "                   in the pictures folder or --screenshot-dir); the menu key too\n"
+         "  Pause            hold the game until the next key\n"
+         "  Scroll Lock      the bell off and on\n"
          "  closing the window ends the game at once\n"
          "\n"
          "Replay files start with the line \"lander-replay 1\"; every further line is\n"

@@ -3,13 +3,13 @@
 # Usage: tools/deps.sh play|test|bench|web
 set -euo pipefail
 
-need=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev console-data console-setup-linux)
+need=(cmake g++ make pkg-config libsdl2-dev libasound2-dev libpng-dev zlib1g-dev console-data console-setup-linux)
 case "${1:-play}" in
   test) need+=(libgtest-dev googletest xvfb xdotool x11-apps x11-utils clang libclang-rt-14-dev
-                build-essential dpkg-dev debhelper fakeroot lintian appstream desktop-file-utils mandoc
-                emscripten python3 chromium python3-websocket python3-pil) ;;
+               build-essential dpkg-dev debhelper fakeroot lintian appstream desktop-file-utils mandoc
+               emscripten python3 chromium python3-websocket python3-pil) ;;
   web) need+=(emscripten python3) ;;
-  bench) need+=(libbenchmark-dev xvfb) ;;
+  bench) need+=(libbenchmark-dev xvfb xdotool) ;;
 esac
 
 missing=()

@@ -22,7 +22,8 @@ void MixBlocks(const std::uint8_t* __restrict a, const std::uint8_t* __restrict 
     for (int k = 0; k < 32; ++k) out[i * 32 + k] = MixByte(a[i * 32 + k], b[i * 32 + k], wa, wb);
 }
 
-// Two rows of `n` pixels mixed, `wb32` / 256 of the second, each channel rounded.
+}  // namespace
+
 void BlendRows(const std::uint32_t* a32, const std::uint32_t* b32, std::uint32_t wb32, std::uint32_t* out32, int n) {
   const auto* a = reinterpret_cast<const std::uint8_t*>(a32);
   const auto* b = reinterpret_cast<const std::uint8_t*>(b32);
@@ -34,22 +35,10 @@ void BlendRows(const std::uint32_t* a32, const std::uint32_t* b32, std::uint32_t
   for (int i = bytes / 32 * 32; i < bytes; ++i) out[i] = MixByte(a[i], b[i], wa, wb);
 }
 
-// A row stretched across through its taps. The four channels of a pixel
-// sit in 16-bit lanes of one 64-bit word (in the order 0, 2, 1, 3), so a
-// blend takes two multiplications.
 void StretchRow(const std::uint32_t* __restrict src, const SharpScaler::Tap* __restrict taps, std::size_t n,
                 std::uint32_t* __restrict out) {
-  constexpr std::uint64_t kLanes = 0x00FF00FF00FF00FFull;
-  auto spread = [](std::uint32_t c) { return (c | (static_cast<std::uint64_t>(c) << 24)) & kLanes; };
-  for (std::size_t i = 0; i < n; ++i) {
-    const SharpScaler::Tap& t = taps[i];
-    const std::uint64_t mixed =
-        ((spread(src[t.a]) * (256 - t.weight) + spread(src[t.b]) * t.weight + 0x0080008000800080ull) >> 8) & kLanes;
-    out[i] = static_cast<std::uint32_t>(mixed | (mixed >> 24));
-  }
+  for (std::size_t i = 0; i < n; ++i) out[i] = BlendPixel(src[taps[i].a], src[taps[i].b], taps[i].weight);
 }
-
-}  // namespace
 
 PictureRect FitFourByThree(int out_w, int out_h) {
   PictureRect r;
@@ -61,6 +50,16 @@ PictureRect FitFourByThree(int out_w, int out_h) {
     r.w = out_w;
     r.h = static_cast<int>(static_cast<long>(out_w) * 3 / 4);
   }
+  r.x = (out_w - r.w) / 2;
+  r.y = (out_h - r.h) / 2;
+  return r;
+}
+
+PictureRect FitFourByThree(int out_w, int out_h, int max_w) {
+  PictureRect r = FitFourByThree(out_w, out_h);
+  if (max_w <= 0 || r.w <= max_w) return r;
+  r.w = max_w;
+  r.h = static_cast<int>(static_cast<long>(max_w) * 3 / 4);
   r.x = (out_w - r.w) / 2;
   r.y = (out_h - r.h) / 2;
   return r;

@@ -25,6 +25,14 @@ struct PictureRect {
 // The largest 4:3 rectangle of a drawable of `out_w` x `out_h`, centred.
 PictureRect FitFourByThree(int out_w, int out_h);
 
+// The widest picture the window shows: 4096x3072, 48 MiB of pixels. A
+// larger drawable (an 8K screen, a window made huge) gets it centred, with
+// wider bars, so the picture's memory stays bounded at any window size.
+inline constexpr int kMaxPictureWidth = 4096;
+
+// FitFourByThree, no wider than `max_w` (and 3/4 of it high).
+PictureRect FitFourByThree(int out_w, int out_h, int max_w);
+
 // The texture a `w` x `h` picture needs for a rectangle of `rect_w` x
 // `rect_h`: per axis the picture's own size when the rectangle is a whole
 // multiple of it, else the rectangle's. `fits` is false when that texture
@@ -36,6 +44,10 @@ struct SharpPlan {
   friend bool operator==(const SharpPlan&, const SharpPlan&) = default;
 };
 SharpPlan PlanSharp(int w, int h, int rect_w, int rect_h, long max_pixels);
+
+// Two rows of `n` pixels mixed, `weight` / 256 of the second, each of the
+// four bytes of a pixel rounded on its own: the same for any channel order.
+void BlendRows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight, std::uint32_t* out, int n);
 
 // Fills textures of such plans from 0xAARRGGBB pictures; keeps its tables
 // and scratch rows between pictures of the same shape.
@@ -61,5 +73,19 @@ class SharpScaler {
   std::vector<Tap> columns_, rows_;
   std::vector<std::uint32_t> wide_;  // the source rows stretched across, when they need it
 };
+
+// Two pixels mixed, `weight` / 256 of the second, each byte rounded as
+// BlendRows does. The four bytes sit in 16-bit lanes of one 64-bit word (in
+// the order 0, 2, 1, 3), so a blend takes two multiplications.
+inline std::uint32_t BlendPixel(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
+  constexpr std::uint64_t kLanes = 0x00FF00FF00FF00FFull;
+  const auto spread = [](std::uint32_t c) { return (c | (static_cast<std::uint64_t>(c) << 24)) & kLanes; };
+  const std::uint64_t mixed = ((spread(a) * (256 - weight) + spread(b) * weight + 0x0080008000800080ull) >> 8) & kLanes;
+  return static_cast<std::uint32_t>(mixed | (mixed >> 24));
+}
+
+// A row of pixels stretched across through the `n` taps of its axis, each
+// blend rounded per byte as BlendRows does.
+void StretchRow(const std::uint32_t* src, const SharpScaler::Tap* taps, std::size_t n, std::uint32_t* out);
 
 }  // namespace platform

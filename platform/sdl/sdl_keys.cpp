@@ -4,14 +4,16 @@
 #include <SDL.h>
 
 #include "platform/display/cp437.h"
+#include "platform/input/pc_keys.h"
 
 namespace platform {
 
 namespace {
 
-// The PC scan codes of the letter keys A to Z, by position on the keyboard.
-constexpr unsigned char kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                           49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+namespace k = platform::keys;
+
+// Alt with a letter gives its key's scan code, from the one key table.
+using k::kLetterScan;
 
 KeyAction Nothing() { return {}; }
 KeyAction Key(KeyEvent key) { return {KeyAction::kKey, std::move(key)}; }
@@ -41,27 +43,33 @@ enum Nav { kHome, kUp, kPgUp, kLeft, kRight, kEnd, kDown, kPgDn, kIns, kDel, kCe
 
 KeyAction NavKey(Nav nav, bool ctrl, bool alt) {
   // Plain scan codes, and the ones the PC gave with Ctrl (0: no text).
-  static constexpr unsigned char kPlain[] = {71, 72, 73, 75, 77, 79, 80, 81, 82, 83, 0};
-  static constexpr unsigned char kCtrl[] = {119, 0, 132, 115, 116, 117, 0, 118, 0, 0, 0};
+  static constexpr unsigned char kPlain[] = {k::kHome, k::kUp,  k::kPgUp, k::kLeft, k::kRight, k::kEnd,
+                                             k::kDown, k::kPgDn, k::kIns, k::kDel,  0};
+  static constexpr unsigned char kCtrl[] = {k::kCtrlHome, 0, k::kCtrlPgUp, k::kCtrlLeft, k::kCtrlRight, k::kCtrlEnd,
+                                            0,            k::kCtrlPgDn, 0, 0, 0};
   if (alt) return NoText();
   const unsigned char scan = ctrl ? kCtrl[nav] : kPlain[nav];
   return scan ? Ext(scan) : NoText();
 }
 
+// The codes the PC gave for keys with modifiers that have no name of their own.
+constexpr char kCtrlBackspace = 127;
+constexpr char kCtrlBackslash = 28, kCtrlCloseBracket = 29, kCtrl6 = 30, kCtrlMinus = 31;
+constexpr unsigned char kShiftTab = 15, kCtrl2 = 3, kCtrlPrintScreen = 114, kAltDigit1 = 120;
+
 // The PC's function keys with the modifiers in the order its keyboard
-// routine looked at them: Alt, then Ctrl, then Shift.
+// routine looked at them: Alt, then Ctrl, then Shift. With each modifier
+// F1 to F10 have a run of ten codes, F11 and F12 a pair.
+constexpr unsigned char kShiftF1 = 84, kCtrlF1 = 94, kAltF1 = 104;
+constexpr unsigned char kShiftF11 = 135, kCtrlF11 = 137, kAltF11 = 139;
+
 KeyAction FunctionKey(int index, bool shift, bool ctrl, bool alt) {
   if (index < 10) {
-    if (alt) return Ext(104 + index);
-    if (ctrl) return Ext(94 + index);
-    if (shift) return Ext(84 + index);
-    return Ext(59 + index);
+    const unsigned char first = alt ? kAltF1 : ctrl ? kCtrlF1 : shift ? kShiftF1 : k::kF1;
+    return Ext(first + index);
   }
-  const int j = index - 10;
-  if (alt) return Ext(139 + j);
-  if (ctrl) return Ext(137 + j);
-  if (shift) return Ext(135 + j);
-  return Ext(133 + j);
+  const unsigned char first = alt ? kAltF11 : ctrl ? kCtrlF11 : shift ? kShiftF11 : k::kF11;
+  return Ext(first + index - 10);
 }
 
 // Decodes one UTF-8 character at `i`; malformed bytes come back as -1.
@@ -106,8 +114,17 @@ KeyAction MapKeyDown(int scancode, int keycode, int mod) {
     case SDL_SCANCODE_LSHIFT: case SDL_SCANCODE_RSHIFT: case SDL_SCANCODE_LCTRL:
     case SDL_SCANCODE_RCTRL: case SDL_SCANCODE_LALT: case SDL_SCANCODE_RALT:
     case SDL_SCANCODE_LGUI: case SDL_SCANCODE_RGUI: case SDL_SCANCODE_MODE:
-    case SDL_SCANCODE_CAPSLOCK: case SDL_SCANCODE_NUMLOCKCLEAR: case SDL_SCANCODE_SCROLLLOCK:
+    case SDL_SCANCODE_CAPSLOCK: case SDL_SCANCODE_NUMLOCKCLEAR:
       return Nothing();
+    // Scroll Lock gave the PC's programs no key either: the window takes it
+    // for the bell, so no key the game reads is lost to it.
+    case SDL_SCANCODE_SCROLLLOCK:
+      return Special(KeyAction::kToggleMute);
+    // Desktops often take Print Screen for themselves; the menu key, which
+    // the PC never had, saves the picture too, so no key the game reads is
+    // lost to it.
+    case SDL_SCANCODE_APPLICATION:
+      return Special(KeyAction::kScreenshot);
     default:
       break;
   }
@@ -118,21 +135,25 @@ KeyAction MapKeyDown(int scancode, int keycode, int mod) {
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_KP_ENTER:
       if (alt) return Special(KeyAction::kToggleFullscreen);
-      return Char(ctrl ? 10 : 13);
+      return Char(ctrl ? k::kLineFeed : k::kEnter);
     case SDL_SCANCODE_ESCAPE:
-      return alt ? NoText() : Char(27);
+      return alt ? NoText() : Char(k::kEsc);
     case SDL_SCANCODE_BACKSPACE:
       if (alt) return NoText();
-      return Char(ctrl ? 127 : 8);
+      return Char(ctrl ? kCtrlBackspace : k::kBackspace);
     case SDL_SCANCODE_TAB:
       if (alt || ctrl) return NoText();
-      return shift ? Ext(15) : Char(9);
+      return shift ? Ext(kShiftTab) : Char(k::kTab);
     case SDL_SCANCODE_PRINTSCREEN:
-      if (ctrl) return Ext(114);
+      if (ctrl) return Ext(kCtrlPrintScreen);
       if (alt) return NoText();  // SysRq
       return Special(KeyAction::kScreenshot);
     case SDL_SCANCODE_PAUSE:
-      return ctrl ? Key(KeyEvent{KeyEvent::kBreak, {}}) : NoText();
+      // As on the PC: Ctrl+Pause is Break, Pause alone holds the game.
+      return ctrl ? Key(KeyEvent{KeyEvent::kBreak, {}}) : Special(KeyAction::kPause);
+    case SDL_SCANCODE_MUTE:
+    case SDL_SCANCODE_AUDIOMUTE:
+      return Special(KeyAction::kToggleMute);
     case SDL_SCANCODE_CANCEL:  // what some systems call Ctrl+Break
       return Key(KeyEvent{KeyEvent::kBreak, {}});
 
@@ -188,13 +209,13 @@ KeyAction MapKeyDown(int scancode, int keycode, int mod) {
   if (scancode == SDL_SCANCODE_MINUS) row = 10;
   if (scancode == SDL_SCANCODE_EQUALS) row = 11;
   if (row >= 0) {
-    const KeyAction alt_key = Ext(120 + row);
+    const KeyAction alt_key = Ext(kAltDigit1 + row);
     if (left_alt) return alt_key;
     if (right_alt) return AwaitText(keycode, true, alt_key);
     if (ctrl) {
-      if (row == 1) return Ext(3);
-      if (row == 5) return Char(30);
-      if (row == 10) return Char(31);
+      if (row == 1) return Ext(kCtrl2);
+      if (row == 5) return Char(kCtrl6);
+      if (row == 10) return Char(kCtrlMinus);
       return NoText();
     }
     return AwaitText(keycode, false, {});
@@ -205,10 +226,10 @@ KeyAction MapKeyDown(int scancode, int keycode, int mod) {
     if (right_alt) return AwaitText(keycode, true, NoText());
     if (ctrl) {
       switch (keycode) {
-        case '[': return Char(27);
-        case '\\': return Char(28);
-        case ']': return Char(29);
-        case ' ': return Char(32);
+        case '[': return Char(k::kEsc);
+        case '\\': return Char(kCtrlBackslash);
+        case ']': return Char(kCtrlCloseBracket);
+        case ' ': return Char(' ');
         default: return NoText();
       }
     }
@@ -276,6 +297,16 @@ void KeyTranslator::KeyDown(int scancode, int keycode, int mod, bool system_repe
       accept_text_ = false;
       held_.reset();
       out.toggle_fullscreen = true;
+      return;
+    case KeyAction::kPause:
+      accept_text_ = false;
+      held_.reset();
+      out.pause = true;
+      return;
+    case KeyAction::kToggleMute:
+      accept_text_ = false;
+      held_.reset();
+      out.toggle_mute = true;
       return;
   }
 }

@@ -24,6 +24,8 @@ struct KeyAction {
     kAwaitText,         // a printable key: its character comes with the text input that follows
     kScreenshot,        // Print Screen: take a picture at the next ask
     kToggleFullscreen,  // Alt+Enter
+    kPause,             // Pause: the game holds until the next key
+    kToggleMute,        // Scroll Lock, or the keyboard's own mute key: the bell off or on
   };
   Kind kind = kNothing;
   KeyEvent key;
@@ -60,6 +62,8 @@ class KeyTranslator {
     std::vector<KeyEvent> keys;  // for the queue, in order
     bool screenshot = false;
     bool toggle_fullscreen = false;
+    bool pause = false;
+    bool toggle_mute = false;
   };
 
   void KeyDown(int scancode, int keycode, int mod, bool system_repeat, Clock::time_point now, Output& out);

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include "platform/input/pc_keys.h"
 #include "platform/sdl/sdl_keys.h"
 
 namespace platform {
@@ -14,9 +15,6 @@ static_assert(kPadUp == SDL_CONTROLLER_BUTTON_DPAD_UP && kPadDown == SDL_CONTROL
 static_assert(kPadLeftX == SDL_CONTROLLER_AXIS_LEFTX && kPadLeftY == SDL_CONTROLLER_AXIS_LEFTY);
 
 namespace {
-
-// The PC scan codes of the arrow keys.
-constexpr unsigned char kUp = 72, kDown = 80, kLeft = 75, kRight = 77;
 
 bool IsDirection(int button) { return button >= kPadUp && button <= kPadRight; }
 
@@ -38,14 +36,14 @@ int StickWay(int current, int value) {
 
 std::optional<KeyEvent> MapPadButton(int button) {
   switch (button) {
-    case kPadUp: return KeyEvent::Ext(kUp);
-    case kPadDown: return KeyEvent::Ext(kDown);
-    case kPadLeft: return KeyEvent::Ext(kLeft);
-    case kPadRight: return KeyEvent::Ext(kRight);
+    case kPadUp: return KeyEvent::Ext(keys::kUp);
+    case kPadDown: return KeyEvent::Ext(keys::kDown);
+    case kPadLeft: return KeyEvent::Ext(keys::kLeft);
+    case kPadRight: return KeyEvent::Ext(keys::kRight);
     case kPadA:
-    case kPadStart: return KeyEvent::Char(13);
+    case kPadStart: return KeyEvent::Char(keys::kEnter);
     case kPadB:
-    case kPadBack: return KeyEvent::Char(27);
+    case kPadBack: return KeyEvent::Char(keys::kEsc);
     default: return std::nullopt;
   }
 }
@@ -80,7 +78,8 @@ void GamepadTranslator::Axis(int pad, int axis, int value, Clock::time_point now
   way = next;
   if (next == 0) return;
   // Screen directions: the stick's y grows downwards.
-  const unsigned char scan = axis == kPadLeftX ? (next < 0 ? kLeft : kRight) : (next < 0 ? kUp : kDown);
+  const unsigned char scan =
+      axis == kPadLeftX ? (next < 0 ? keys::kLeft : keys::kRight) : (next < 0 ? keys::kUp : keys::kDown);
   Press({pad, StickSource(axis, next)}, KeyEvent::Ext(scan), true, now, out);
 }
 

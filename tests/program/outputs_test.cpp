@@ -41,6 +41,14 @@ const std::string kLongFlight = [] {
 }();
 // Every stop is prompt; a case that takes longer than this hung somewhere.
 constexpr double kPrompt = 0.5;
+// Reading a replay of a megabyte to refuse it: well under kPrompt when the
+// game is built to be played, several times slower unoptimised under the
+// sanitizers.
+#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
+constexpr double kRefusedAtLoad = 4 * kPrompt;
+#else
+constexpr double kRefusedAtLoad = kPrompt;
+#endif
 
 // What a folder holds: each entry's kind and bytes (a link's target).
 std::map<std::string, std::string> Snapshot(const fs::path& dir) {
@@ -294,7 +302,7 @@ TEST_F(OutputsTest, ReplaysBeyondThePictureAndTypingBoundsAreRefusedAtOnce) {
     ProgramResult r = testing_support::RunProgram(run);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, b.err);
-    EXPECT_LT(r.seconds, kPrompt);
+    EXPECT_LT(r.seconds, kRefusedAtLoad);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator{}), 1) << "no picture";
   }
 }

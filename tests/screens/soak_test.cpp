@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -137,6 +138,10 @@ class RandomPlayer : public platform::KeySource {
 
 // Watches every frame: the game's counts stay in their ranges, and the
 // resident memory is sampled once warm.
+// The runs side by side, and how many of them are past their warm-up.
+constexpr int kRuns = 2;
+std::atomic<int> g_runs_warm{0};
+
 class Watch : public game::FlightObserver {
  public:
   explicit Watch(std::FILE* trace) : trace_(trace) {}
@@ -154,9 +159,13 @@ class Watch : public game::FlightObserver {
     games_over += o == "gameover";
     escapes += o == "esc";
     if (kMeasureMemory && frames % (kFrames / 20) == 0) {
+      if (frames == kWarmUpFrames) g_runs_warm.fetch_add(1);
+      // The process's memory is both runs': the flat part starts once both
+      // have warmed up, whichever a busy machine let run ahead.
+      if (frames < kWarmUpFrames || g_runs_warm.load() < kRuns) return;
       const long rss = ResidentBytes();
-      if (frames == kWarmUpFrames) rss_warm = rss;
-      if (frames >= kWarmUpFrames && rss > rss_max) rss_max = rss;
+      if (rss_warm < 0) rss_warm = rss;
+      if (rss > rss_max) rss_max = rss;
     }
   }
 
@@ -229,6 +238,7 @@ TEST_F(SoakTest, ManyGamesOfRandomKeysStayInBoundsAndFlat) {
   SoakResult a;
   SoakResult b;
   {
+    g_runs_warm = 0;
     std::thread other([&b] { b = Soak(20240601, kFrames); });
     a = Soak(20240601, kFrames);
     other.join();

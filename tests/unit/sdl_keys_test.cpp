@@ -14,7 +14,7 @@ using platform::KeyAction;
 using platform::KeyEvent;
 
 std::string Describe(const KeyAction& a) {
-  static const char* kKinds[] = {"nothing", "key", "await text", "screenshot", "fullscreen"};
+  static const char* kKinds[] = {"nothing", "key", "await text", "screenshot", "fullscreen", "pause", "mute"};
   std::string s = kKinds[a.kind];
   if (a.kind == KeyAction::kKey || a.alt_if_plain) {
     static const char* kKeyKinds[] = {"text", "no text", "break"};
@@ -138,7 +138,9 @@ const Case kCases[] = {
     // Breaks, no keys, and the window's own keys.
     {"Ctrl+Break", SDL_SCANCODE_PAUSE, SDLK_PAUSE, kCtrl, Break()},
     {"Break as its own key", SDL_SCANCODE_CANCEL, SDLK_CANCEL, kCtrl, Break()},
-    {"Pause alone", SDL_SCANCODE_PAUSE, SDLK_PAUSE, kNone, NoText()},
+    {"Pause alone holds the game", SDL_SCANCODE_PAUSE, SDLK_PAUSE, kNone, Of(KeyAction::kPause)},
+    {"Scroll Lock mutes the bell", SDL_SCANCODE_SCROLLLOCK, SDLK_SCROLLLOCK, kNone, Of(KeyAction::kToggleMute)},
+    {"the keyboard's mute key", SDL_SCANCODE_MUTE, SDLK_MUTE, kNone, Of(KeyAction::kToggleMute)},
     {"Shift alone", SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, kShift, Of(KeyAction::kNothing)},
     {"right Ctrl alone", SDL_SCANCODE_RCTRL, SDLK_RCTRL, KMOD_RCTRL, Of(KeyAction::kNothing)},
     {"Alt alone", SDL_SCANCODE_LALT, SDLK_LALT, kAlt, Of(KeyAction::kNothing)},
@@ -146,6 +148,7 @@ const Case kCases[] = {
     {"a desktop shortcut", SDL_SCANCODE_E, SDLK_e, KMOD_LGUI, Of(KeyAction::kNothing)},
     {"a key the PC never had", SDL_SCANCODE_VOLUMEUP, SDLK_VOLUMEUP, kNone, NoText()},
     {"Print Screen", SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, kNone, Of(KeyAction::kScreenshot)},
+    {"Menu key", SDL_SCANCODE_APPLICATION, SDLK_APPLICATION, kNone, Of(KeyAction::kScreenshot)},
     {"Alt+Enter", SDL_SCANCODE_RETURN, SDLK_RETURN, kAlt, Of(KeyAction::kToggleFullscreen)},
     {"Alt+keypad Enter", SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_RALT, Of(KeyAction::kToggleFullscreen)},
 };

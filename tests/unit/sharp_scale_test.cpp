@@ -32,6 +32,20 @@ TEST(FitFourByThree, TheLargestCentredFourByThreeRectangle) {
   for (const Case& c : cases) EXPECT_EQ(FitFourByThree(c.w, c.h), c.want) << c.w << "x" << c.h;
 }
 
+TEST(FitFourByThree, NoWiderThanTheWidestPictureCentredInWiderBars) {
+  struct Case {
+    int w, h, max_w;
+    PictureRect want;
+  };
+  const Case cases[] = {
+      {1920, 1080, platform::kMaxPictureWidth, {240, 0, 1440, 1080}},  // under the cap: as without it
+      {7680, 4320, platform::kMaxPictureWidth, {1792, 624, 4096, 3072}},  // an 8K screen
+      {8000, 8000, platform::kMaxPictureWidth, {1952, 2464, 4096, 3072}},
+      {1280, 960, 640, {320, 240, 640, 480}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FitFourByThree(c.w, c.h, c.max_w), c.want) << c.w << "x" << c.h;
+}
+
 TEST(PlanSharp, WholeMultiplesStayAtThePicturesSizeTheRestTakesTheRectangles) {
   constexpr long kLimit = 1600 * 1200;
   struct Case {

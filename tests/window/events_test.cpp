@@ -72,13 +72,7 @@ void PushText(const char* text) {
   SDL_PushEvent(&e);
 }
 
-std::string Encode(const KeyEvent& k) {
-  if (k.kind == KeyEvent::kNoText) return "n";
-  if (k.kind == KeyEvent::kBreak) return "b";
-  std::string s = "t";
-  for (unsigned char c : k.text) s += (s.size() > 1 ? "," : "") + std::to_string(c);
-  return s;
-}
+using testing_support::Encode;
 
 TEST(WindowEvents, KeyEventsReachTheQueueAndAWaitForAKeyEndsAtOnce) {
   const ChildResult r = InChild("dummy", [](const ChildProcess::Link& link) {

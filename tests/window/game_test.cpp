@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -142,24 +143,18 @@ Waits MakeWaits() {
 class GameWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!testing_support::ProgramInstalled("Xvfb")) return;
-    std::string why;
-    server_ = testing_support::Xvfb::Start(&why).release();
-    if (!server_) start_error_ = new std::string(why);
+    server_.Start();
     waits_ = new Waits(MakeWaits());
   }
   static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-    delete start_error_;
-    start_error_ = nullptr;
+    server_.Stop();
     delete waits_;
     waits_ = nullptr;
   }
 
   void SetUp() override {
     if (!testing_support::ProgramInstalled("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-    ASSERT_NE(server_, nullptr) << (start_error_ ? *start_error_ : "");
+    ASSERT_TRUE(server_) << server_.error();
     ASSERT_EQ(waits_->error, "");
     x_ = std::make_unique<testing_support::XClient>(server_->display());
     ASSERT_TRUE(x_->ok()) << "cannot talk to " << server_->display();
@@ -197,6 +192,8 @@ class GameWindowTest : public ::testing::Test {
     // own are checked by the runs without a window.
     const char* asan = std::getenv("ASAN_OPTIONS");
     spec.env.push_back({"ASAN_OPTIONS", std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0"});
+    // The way the window shows its pictures, when the test names one.
+    if (!presenter_.empty()) spec.env.push_back({"LANDER_PRESENTER", presenter_});
     spec.env.insert(spec.env.end(), env.begin(), env.end());
     spec.dir = dir_;
     spec.stdout_path = dir_ + "/stdout.txt";
@@ -280,21 +277,74 @@ class GameWindowTest : public ::testing::Test {
     return status;
   }
 
-  static testing_support::Xvfb* server_;
-  static std::string* start_error_;
+  static inline testing_support::SuiteServer server_;
   static Waits* waits_;
   std::unique_ptr<testing_support::XClient> x_;
   std::string dir_;
   std::vector<std::string> dirs_;
+  std::string presenter_;  // "card", "framebuffer", or empty for the game's own choice
   pid_t pid_ = -1;
   unsigned long window_ = 0;
 };
 
-testing_support::Xvfb* GameWindowTest::server_ = nullptr;
-std::string* GameWindowTest::start_error_ = nullptr;
 Waits* GameWindowTest::waits_ = nullptr;
 
-TEST_F(GameWindowTest, ASessionPlayedInTheWindowReplaysHeadlessToTheSamePictures) {
+TEST_F(GameWindowTest, PauseAtTheTitleHoldsItAndTheKeyThatEndsThePauseIsInNoRecord) {
+  const Waits& w = *waits_;
+  Start("pause", {"--record", "pause.replay"});
+  ASSERT_TRUE(WaitForWindow());
+  ASSERT_TRUE(WaitUntilShows(w.title, "title"));
+  const auto titled = [&](const char* title) {
+    unsigned long found = 0;
+    return x_->FindWindow(title, found) && found == window_;
+  };
+  ASSERT_TRUE(Press("Pause"));
+  ASSERT_TRUE(PollUntil([&] { return titled("Lander - paused, any key goes on"); })) << Why();
+  // Any key would end the title's wait; this one only ends the pause.
+  ASSERT_TRUE(Press("a"));
+  ASSERT_TRUE(PollUntil([&] { return titled("Lander"); })) << Why();
+  ASSERT_TRUE(Press("space"));
+  ASSERT_TRUE(WaitUntilShows(w.menu, "menu"));
+  ASSERT_TRUE(Press("n"));
+  ASSERT_TRUE(Press("Return"));
+  EXPECT_EQ(End(10000), 0) << Why();
+
+  // The record holds the keys that reached the game, nothing of the pause.
+  const std::string record = ReadFile(dir_ + "/pause.replay");
+  std::string keys;
+  try {
+    for (const platform::ReplayEvent& e : platform::ParseReplay(record, "pause.replay").events)
+      if (e.kind == platform::ReplayEvent::kKey) keys += char(e.code);
+  } catch (const platform::ReplayError& e) {
+    FAIL() << e.what() << "\n" << record;
+  }
+  EXPECT_EQ(keys, " n\r") << record;
+}
+
+TEST_F(GameWindowTest, WithoutASoundCardTheGameStartsWithoutAWordOnStandardError) {
+  // ALSA asked for a sound card where there may be none: it has much to say
+  // about that, and the window lets none of it through. (With a card the
+  // bell plays and there is nothing to say either.)
+  const std::string replays = Dir("quiet-replay");
+  std::ofstream(replays + "/end.replay") << "lander-replay 1\n0 end\n";
+  Start("quiet", {"--replay", replays + "/end.replay"}, {{"SDL_AUDIODRIVER", "alsa"}});
+  ASSERT_EQ(End(20000), 0) << Why();
+  EXPECT_EQ(ReadFile(dir_ + "/stderr.txt"), "");
+}
+
+// The window's two ways of showing pictures: the graphics card's renderer
+// and the window's own framebuffer.
+const char* const kPaths[] = {"card", "framebuffer"};
+
+class GamePathTest : public GameWindowTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    GameWindowTest::SetUp();
+    presenter_ = GetParam();
+  }
+};
+
+TEST_P(GamePathTest, ASessionPlayedInTheWindowReplaysHeadlessToTheSamePictures) {
   const Waits& w = *waits_;
   Start("session", {"--record", "session.replay", "--screenshot-dir", "."});
   ASSERT_TRUE(WaitForWindow());
@@ -358,9 +408,18 @@ TEST_F(GameWindowTest, ASessionPlayedInTheWindowReplaysHeadlessToTheSamePictures
     std::string why;
     ASSERT_TRUE(testing_support::ReadPng(dir_ + "/" + name, live, &why)) << why;
     ASSERT_TRUE(testing_support::ReadPng(again + "/" + name, replayed, &why)) << why;
-    EXPECT_TRUE(Same(live, replayed)) << name << ": " << FirstDifference(replayed, live);
+    // The player's picture is the one seen, 4:3 and enlarged; the replay's
+    // shot is the stored one, at the mode's own size: the same picture.
+    const Capture seen = Unscale(live, replayed.width, replayed.height);
+    EXPECT_TRUE(Same(seen, replayed)) << name << ": " << FirstDifference(replayed, seen);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, GamePathTest, ::testing::ValuesIn(kPaths), [](const auto& info) {
+  std::string path = info.param;
+  path[0] = char(std::toupper(path[0]));
+  return path;
+});
 
 // Where the game is when the run is ended from outside.
 enum class Stage { kKeyWait, kPause, kLineInput, kFade, kFlight };
@@ -369,8 +428,11 @@ struct EndCase {
   const char* stage_name;
   int signal;  // 0: the window's close button
   const char* end_name;
+  const char* path;  // how the window shows its pictures
 };
-void PrintTo(const EndCase& c, std::ostream* os) { *os << c.end_name << " during " << c.stage_name; }
+void PrintTo(const EndCase& c, std::ostream* os) {
+  *os << c.end_name << " during " << c.stage_name << " on the " << c.path << " path";
+}
 
 std::vector<EndCase> EndCases() {
   const std::pair<Stage, const char*> stages[] = {{Stage::kKeyWait, "KeyWait"},
@@ -381,7 +443,8 @@ std::vector<EndCase> EndCases() {
   const std::pair<int, const char*> ends[] = {{0, "Close"}, {SIGINT, "Sigint"}, {SIGTERM, "Sigterm"}};
   std::vector<EndCase> cases;
   for (auto [stage, stage_name] : stages)
-    for (auto [signal, end_name] : ends) cases.push_back({stage, stage_name, signal, end_name});
+    for (auto [signal, end_name] : ends)
+      for (const char* path : kPaths) cases.push_back({stage, stage_name, signal, end_name, path});
   return cases;
 }
 
@@ -433,7 +496,8 @@ class GameEndTest : public GameWindowTest, public ::testing::WithParamInterface<
 
 TEST_P(GameEndTest, EndsWithinHalfASecondWithItsStatusAndACompleteRecord) {
   const EndCase& c = GetParam();
-  Start(std::string(c.stage_name) + "-" + c.end_name, {"--record", "record.replay"});
+  presenter_ = c.path;
+  Start(std::string(c.stage_name) + "-" + c.end_name + "-" + c.path, {"--record", "record.replay"});
   ASSERT_TRUE(WaitForWindow());
   PlayTo(c.stage);
   if (HasFatalFailure()) return;
@@ -462,7 +526,9 @@ TEST_P(GameEndTest, EndsWithinHalfASecondWithItsStatusAndACompleteRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, GameEndTest, ::testing::ValuesIn(EndCases()), [](const auto& info) {
-  return std::string(info.param.end_name) + "During" + info.param.stage_name;
+  std::string path = info.param.path;
+  path[0] = char(std::toupper(path[0]));
+  return std::string(info.param.end_name) + "During" + info.param.stage_name + "On" + path;
 });
 
 // A title file of 4 GiB of nothing: while it is read the window still
@@ -498,16 +564,13 @@ TEST_F(GameWindowTest, WhileAHugeTitleFileIsReadTheWindowAnswersAndEveryEndIsPro
 class GameSoundTest : public GameWindowTest {
  protected:
   static void SetUpTestSuite() {
-    if (!testing_support::ProgramInstalled("Xvfb")) return;
-    std::string why;
     // A small screen: the window opens at 640x480 and costs little to draw.
-    server_ = testing_support::Xvfb::Start(&why, "800x600x24").release();
-    if (!server_) start_error_ = new std::string(why);
+    server_.Start("800x600x24");
   }
 
   void SetUp() override {
     if (!testing_support::ProgramInstalled("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-    ASSERT_NE(server_, nullptr) << (start_error_ ? *start_error_ : "");
+    ASSERT_TRUE(server_) << server_.error();
     bool disk = false;
     for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) disk |= std::string(SDL_GetAudioDriver(i)) == "disk";
     if (!disk) GTEST_SKIP() << "this SDL has no disk audio driver";

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/values/errors.h"
+#include "platform/display/frame_fill.h"
 #include "platform/display/picture.h"
 #include "platform/display/screen_state.h"
 #include "platform/sdl/sdl_window.h"
@@ -79,21 +80,16 @@ std::unique_ptr<ScreenState> Scene(int index) {
   return s;
 }
 
-std::string Encode(const KeyEvent& k) {
-  if (k.kind == KeyEvent::kNoText) return "n";
-  if (k.kind == KeyEvent::kBreak) return "b";
-  std::string s = "t";
-  for (unsigned char c : k.text) s += (s.size() > 1 ? "," : "") + std::to_string(c);
-  return s;
-}
+using testing_support::Encode;
 
 // The child: one real window on the given display, driven by the parent's
 // lines. It pumps the window's events between lines like a waiting game.
-int WindowChild(const ChildProcess::Link& link, const std::string& display) {
+int WindowChild(const ChildProcess::Link& link, const std::string& display, platform::SdlWindowOptions::Path path) {
   setenv("DISPLAY", display.c_str(), 1);
   setenv("SDL_VIDEODRIVER", "x11", 1);
   platform::SdlWindowOptions options;
   options.sound = false;
+  options.path = path;
   std::string error;
   std::unique_ptr<platform::Presenter> host = platform::OpenSdlWindow(options, &error);
   if (!host) {
@@ -176,26 +172,24 @@ int WindowChild(const ChildProcess::Link& link, const std::string& display) {
   }
 }
 
-class WindowTest : public ::testing::Test {
+// Every window test runs on both ways of showing the picture: the graphics
+// card's renderer and the window's own framebuffer.
+class WindowTest : public ::testing::TestWithParam<platform::SdlWindowOptions::Path> {
  protected:
   static void SetUpTestSuite() {
-    std::string why;
-    if (!testing_support::ProgramInstalled("Xvfb")) return;
-    server_ = testing_support::Xvfb::Start(&why).release();
-    if (!server_) start_error_ = new std::string(why);
+    server_.Start();
   }
   static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-    delete start_error_;
-    start_error_ = nullptr;
+    server_.Stop();
   }
 
   void SetUp() override {
     if (!testing_support::ProgramInstalled("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-    ASSERT_NE(server_, nullptr) << (start_error_ ? *start_error_ : "");
+    ASSERT_TRUE(server_) << server_.error();
     const std::string display = server_->display();
-    child_ = std::make_unique<ChildProcess>([display](const ChildProcess::Link& link) { return WindowChild(link, display); });
+    const platform::SdlWindowOptions::Path path = GetParam();
+    child_ = std::make_unique<ChildProcess>(
+        [display, path](const ChildProcess::Link& link) { return WindowChild(link, display, path); });
     std::string line;
     ASSERT_TRUE(child_->Receive(line)) << "the window child said nothing";
     ASSERT_EQ(line.rfind("window ", 0), 0u) << line;
@@ -223,15 +217,12 @@ class WindowTest : public ::testing::Test {
     return c;
   }
 
-  static testing_support::Xvfb* server_;
-  static std::string* start_error_;
+  static inline testing_support::SuiteServer server_;
   std::unique_ptr<ChildProcess> child_;
   std::unique_ptr<testing_support::XClient> x_;
   unsigned long window_ = 0;
 };
 
-testing_support::Xvfb* WindowTest::server_ = nullptr;
-std::string* WindowTest::start_error_ = nullptr;
 
 // Compares the picture of `scene` with the window's `rect` of the capture,
 // at the centre of every pixel of the mode; writes both pictures when they
@@ -289,6 +280,26 @@ int Compare(const Capture& got, int scene, int rx, int ry, int rw, int rh, const
   return wrong;
 }
 
+// The capture's `rect` is exactly the sharp picture of `scene` as the
+// window's own scaling makes it, pixel for pixel; the number that differ.
+int CompareExactly(const Capture& got, int scene, platform::PictureRect rect, const std::string& label) {
+  auto s = Scene(scene);
+  std::vector<std::uint32_t> want(std::size_t(got.width) * got.height, 0);
+  platform::FrameFiller filler;
+  filler.SetPicture(*s, platform::ArgbColours(*s));
+  std::vector<platform::RowSpan> rows;
+  filler.Fill(want.data(), got.width, rect, true, rows);
+  int wrong = 0;
+  for (int y = rect.y; y < rect.y + rect.h; ++y)
+    for (int x = rect.x; x < rect.x + rect.w; ++x) {
+      const std::uint32_t g = got.At(x, y), e = want[std::size_t(y) * got.width + x] & 0xFFFFFF;
+      if (g != e && wrong++ == 0)
+        ADD_FAILURE() << label << ": first difference at (" << x << ", " << y << "): window " << std::hex << g
+                      << ", picture " << e;
+    }
+  return wrong;
+}
+
 // Black, as the bars around the picture must be.
 bool AllBlack(const Capture& c, int x0, int y0, int x1, int y1) {
   for (int y = y0; y < y1; ++y)
@@ -297,7 +308,7 @@ bool AllBlack(const Capture& c, int x0, int y0, int x1, int y1) {
   return true;
 }
 
-TEST_F(WindowTest, EachModeFillsTheWindowIn4By3ThroughTheRegisters) {
+TEST_P(WindowTest, EachModeFillsTheWindowIn4By3ThroughTheRegisters) {
   // Twice 640x480 fits the 1280x1024 screen.
   Capture c = Grab();
   ASSERT_EQ(c.width, 1280);
@@ -306,10 +317,11 @@ TEST_F(WindowTest, EachModeFillsTheWindowIn4By3ThroughTheRegisters) {
     Show(scene);
     c = Grab();
     EXPECT_EQ(Compare(c, scene, 0, 0, 1280, 960, kScenes[scene].name), 0);
+    EXPECT_EQ(CompareExactly(c, scene, {0, 0, 1280, 960}, kScenes[scene].name), 0);
   }
 }
 
-TEST_F(WindowTest, OtherWindowShapesAreLetterboxedAndRedrawnWithoutANewPicture) {
+TEST_P(WindowTest, OtherWindowShapesAreLetterboxedAndRedrawnWithoutANewPicture) {
   if (!testing_support::ProgramInstalled("xdotool")) GTEST_SKIP() << "xdotool is not installed";
   Show(1);
   // A wide window: the picture is the centred 800x600, black bars at the sides.
@@ -319,6 +331,7 @@ TEST_F(WindowTest, OtherWindowShapesAreLetterboxedAndRedrawnWithoutANewPicture) 
   ASSERT_EQ(c.width, 1280);
   ASSERT_EQ(c.height, 600);
   EXPECT_EQ(Compare(c, 1, 240, 0, 800, 600, "wide", false), 0);
+  EXPECT_EQ(CompareExactly(c, 1, {240, 0, 800, 600}, "wide"), 0);
   EXPECT_TRUE(AllBlack(c, 0, 0, 240, 600));
   EXPECT_TRUE(AllBlack(c, 1040, 0, 1280, 600));
 
@@ -328,13 +341,16 @@ TEST_F(WindowTest, OtherWindowShapesAreLetterboxedAndRedrawnWithoutANewPicture) 
   c = Grab();
   ASSERT_EQ(c.height, 900);
   EXPECT_EQ(Compare(c, 1, 0, 210, 640, 480, "tall", false), 0);
+  EXPECT_EQ(CompareExactly(c, 1, {0, 210, 640, 480}, "tall"), 0);
   EXPECT_TRUE(AllBlack(c, 0, 0, 640, 210));
   EXPECT_TRUE(AllBlack(c, 0, 690, 640, 900));
 
   // Hidden and shown again: the window draws its last picture once more.
+  // A hidden window holds the game, so the child answers once it is back
+  // and has the focus again, which a window manager would give it.
   ASSERT_EQ(Xdotool({"windowunmap", "--sync", std::to_string(window_)}), 0);
-  Do("ping");
   ASSERT_EQ(Xdotool({"windowmap", "--sync", std::to_string(window_)}), 0);
+  ASSERT_TRUE(x_->Focus(window_));
   Do("ping");
   c = Grab();
   EXPECT_EQ(Compare(c, 1, 0, 210, 640, 480, "exposed", false), 0);
@@ -344,14 +360,11 @@ TEST_F(WindowTest, OtherWindowShapesAreLetterboxedAndRedrawnWithoutANewPicture) 
 class LargeWindowTest : public WindowTest {
  protected:
   static void SetUpTestSuite() {
-    std::string why;
-    if (!testing_support::ProgramInstalled("Xvfb")) return;
-    server_ = testing_support::Xvfb::Start(&why, "2400x1800x24").release();
-    if (!server_) start_error_ = new std::string(why);
+    server_.Start("2400x1800x24");
   }
 };
 
-TEST_F(LargeWindowTest, AWindowTooLargeToFillOnTheCpuShowsTheSamePictureThroughTheCard) {
+TEST_P(LargeWindowTest, AWindowTooLargeForTheCardPathToFillOnTheCpuShowsTheSamePicture) {
   if (!testing_support::ProgramInstalled("xdotool")) GTEST_SKIP() << "xdotool is not installed";
   // 2200x1650: no whole multiple of 640 across, and too many pixels to
   // stretch on the CPU each frame; then back to 1280x960, and larger again.
@@ -377,7 +390,52 @@ TEST_F(LargeWindowTest, AWindowTooLargeToFillOnTheCpuShowsTheSamePictureThroughT
   }
 }
 
-TEST_F(WindowTest, KeysTypedInTheWindowReachTheQueueAsPcKeyTexts) {
+// A screen wider than the widest picture the window shows.
+class HugeWindowTest : public WindowTest {
+ protected:
+  static void SetUpTestSuite() {
+    server_.Start("4400x3400x24");
+  }
+};
+
+// Peak resident memory of a process, in MiB (0 when it cannot be read).
+long PeakMiB(pid_t pid) {
+  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+  if (!f) return 0;
+  char line[256];
+  long kb = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+  std::fclose(f);
+  return kb / 1024;
+}
+
+TEST_P(HugeWindowTest, BeyondTheWidestPictureTheBarsGrowAndTheMemoryStaysBounded) {
+  if (!testing_support::ProgramInstalled("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  ASSERT_EQ(Xdotool({"windowmove", "--sync", std::to_string(window_), "0", "0"}), 0);
+  ASSERT_EQ(Xdotool({"windowsize", "--sync", std::to_string(window_), "4400", "3400"}), 0);
+  Show(1);
+  const Capture c = Grab();
+  ASSERT_EQ(c.width, 4400);
+  ASSERT_EQ(c.height, 3400);
+  // 4096x3072 in the middle, black all round. (So large a picture the card
+  // path stretches on the card, linearly: the same picture, not to the bit.)
+  if (GetParam() == platform::SdlWindowOptions::kFramebuffer) {
+    EXPECT_EQ(CompareExactly(c, 1, {152, 164, 4096, 3072}, "huge"), 0);
+  }
+  EXPECT_EQ(Compare(c, 1, 152, 164, 4096, 3072, "huge"), 0);
+  EXPECT_TRUE(AllBlack(c, 0, 0, 4400, 164));
+  EXPECT_TRUE(AllBlack(c, 0, 3236, 4400, 3400));
+  EXPECT_TRUE(AllBlack(c, 0, 164, 152, 3236));
+  EXPECT_TRUE(AllBlack(c, 4248, 164, 4400, 3236));
+  // The framebuffer path holds the picture and little else; the card path's
+  // memory is the graphics driver's (a software OpenGL here) and not measured.
+  if (GetParam() == platform::SdlWindowOptions::kFramebuffer) {
+    EXPECT_LT(PeakMiB(child_->pid()), 100);
+  }
+}
+
+TEST_P(WindowTest, KeysTypedInTheWindowReachTheQueueAsPcKeyTexts) {
   if (!testing_support::ProgramInstalled("xdotool")) GTEST_SKIP() << "xdotool is not installed";
   ASSERT_EQ(Xdotool({"windowfocus", "--sync", std::to_string(window_)}), 0);
   Do("ping");
@@ -402,7 +460,18 @@ TEST_F(WindowTest, KeysTypedInTheWindowReachTheQueueAsPcKeyTexts) {
             "keys t0,72 t0,75 t97 t66 t3 t0,45 t0,59 t27 t13 t13 t0,15 b t49 t0,75 t130 t156 t129");
 }
 
-TEST_F(WindowTest, AStopSignalEndsALongWaitForAKeyAtOnce) {
+TEST_P(WindowTest, TheWindowHasTheDesktopEntrysClassAndTheGamesIcon) {
+  if (!testing_support::ProgramInstalled("xprop")) GTEST_SKIP() << "xprop is not installed";
+  std::string out;
+  ASSERT_EQ(testing_support::RunProgram({"xprop", "-id", std::to_string(window_), "WM_CLASS", "_NET_WM_ICON"},
+                                        server_->display(), &out),
+            0);
+  // The desktop entry's StartupWMClass, and the icon drawn by the game.
+  EXPECT_NE(out.find("WM_CLASS(STRING) = \"lander\", \"lander\""), std::string::npos) << out.substr(0, 200);
+  EXPECT_NE(out.find("Icon (64 x 64)"), std::string::npos) << out.substr(0, 200);
+}
+
+TEST_P(WindowTest, AStopSignalEndsALongWaitForAKeyAtOnce) {
   // A window waiting for a key sleeps for long stretches; Ctrl+C or a kill
   // still ends the program within a few hundredths of a second.
   child_->Send("idle");
@@ -415,7 +484,7 @@ TEST_F(WindowTest, AStopSignalEndsALongWaitForAKeyAtOnce) {
   EXPECT_EQ(child_->Wait(10000), 143);
 }
 
-TEST_F(WindowTest, ClosingTheWindowEndsTheProgramAtOnceWithExitCodeZero) {
+TEST_P(WindowTest, ClosingTheWindowEndsTheProgramAtOnceWithExitCodeZero) {
   Show(0);
   // The game is in the middle of a long wait, as in a pause or a fade.
   child_->Send("wait 60000");
@@ -427,5 +496,18 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheProgramAtOnceWithExitCodeZero) {
   EXPECT_EQ(child_->Wait(10000), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(10));
 }
+
+std::string PathName(const ::testing::TestParamInfo<platform::SdlWindowOptions::Path>& info) {
+  return info.param == platform::SdlWindowOptions::kCard ? "Card" : "Framebuffer";
+}
+INSTANTIATE_TEST_SUITE_P(Paths, WindowTest,
+                         ::testing::Values(platform::SdlWindowOptions::kCard, platform::SdlWindowOptions::kFramebuffer),
+                         PathName);
+INSTANTIATE_TEST_SUITE_P(Paths, HugeWindowTest,
+                         ::testing::Values(platform::SdlWindowOptions::kCard, platform::SdlWindowOptions::kFramebuffer),
+                         PathName);
+INSTANTIATE_TEST_SUITE_P(Paths, LargeWindowTest,
+                         ::testing::Values(platform::SdlWindowOptions::kCard, platform::SdlWindowOptions::kFramebuffer),
+                         PathName);
 
 }  // namespace

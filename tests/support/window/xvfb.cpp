@@ -520,4 +520,23 @@ platform::PumpReport PumpOrEnd(platform::Presenter& presenter, platform::Keyboar
   return report;
 }
 
+std::string Encode(const platform::KeyEvent& k) {
+  if (k.kind == platform::KeyEvent::kNoText) return "n";
+  if (k.kind == platform::KeyEvent::kBreak) return "b";
+  std::string s = "t";
+  for (unsigned char c : k.text) s += (s.size() > 1 ? "," : "") + std::to_string(c);
+  return s;
+}
+
+void SuiteServer::Start(const std::string& screen) {
+  Stop();
+  if (!ProgramInstalled("Xvfb")) return;
+  server_ = Xvfb::Start(&error_, screen);
+}
+
+void SuiteServer::Stop() {
+  server_.reset();
+  error_.clear();
+}
+
 }  // namespace testing_support

@@ -38,6 +38,23 @@ class Xvfb {
   std::string display_;
 };
 
+// One X server for every test of a suite, since starting one takes a while:
+// Start in SetUpTestSuite, Stop in TearDownTestSuite. Without Xvfb
+// installed it starts nothing, and the tests skip (see Ready).
+class SuiteServer {
+ public:
+  void Start(const std::string& screen = "1280x1024x24");
+  void Stop();
+  explicit operator bool() const { return server_ != nullptr; }
+  Xvfb* operator->() const { return server_.get(); }
+  // Why the server did not start.
+  const std::string& error() const { return error_; }
+
+ private:
+  std::unique_ptr<Xvfb> server_;
+  std::string error_;
+};
+
 // A picture read back from the X server: 0x00RRGGBB words, row by row.
 struct Capture {
   int width = 0;
@@ -110,6 +127,7 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool running() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   void Send(const std::string& line);
   // The child's next line; false when it ended or said nothing in time.
   bool Receive(std::string& line, int timeout_ms = 10000);
@@ -154,6 +172,10 @@ int RunProgram(const std::vector<std::string>& argv, const std::string& display,
 // Waits at most `timeout_ms` for the child `pid` to end; its exit status, or
 // -1 when it is still running (it is then killed) or ended by a signal.
 int WaitChild(pid_t pid, int timeout_ms);
+
+// A key as the window tests write it in their lines: "n" for a key without
+// a text, "b" for a break, else "t" and the codes of its text ("t0,72" is Up).
+std::string Encode(const platform::KeyEvent& key);
 
 // Pumps the presenter's events as the pacer does: a stop it reports (a
 // closed window, a stop signal) ends the program with ProgramExit.

@@ -2,7 +2,7 @@
 """The browser version's figures, in headless Chromium: the page's files, start-up to the first title picture, the
 timedemo against the native one, the flight's frame intervals and the browser's CPU while the title waits.
 
-usage: bench/web_figures.py --web build/web --lander BUILD/lander [--replay FILE] [--seconds S]
+usage: bench/tools/web_figures.py --web build/web --lander BUILD/lander [--replay FILE] [--seconds S]
 """
 
 import argparse
@@ -15,7 +15,7 @@ import sys
 import tempfile
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "tests", "web"))
 from browser import Browser, PageServer  # noqa: E402
 
