@@ -256,7 +256,7 @@ std::string HelpText() {
          "  --fullscreen     start on the whole screen\n"
          "  --scale N        window size as N times 640x480, 1 to 16 (default: the\n"
          "                   largest that fits the screen)\n"
-         "  --mute           no sound\n"
+         "  --mute           start with the bell off (Scroll Lock switches it)\n"
          "  --no-hold        the game goes on when the window loses the focus\n"
          "  --presenter=auto|card|framebuffer\n"
          "                   how the window draws: its own choice, the graphics card,\n"
