@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <string_view>
 
 #include "platform/display/picture.h"
@@ -20,14 +22,6 @@ namespace platform {
 namespace {
 
 void Complain(const std::string& text) { std::fprintf(stderr, "lander: %s\n", text.c_str()); }
-
-// Makes `folder` and the folders above it that are missing, as mkdir -p does.
-// Only the last error counts: writing into the folder says what is wrong.
-void MakeFolders(const std::string& folder) {
-  for (std::size_t at = 1; at <= folder.size(); ++at) {
-    if (at == folder.size() || folder[at] == '/') ::mkdir(folder.substr(0, at).c_str(), 0777);
-  }
-}
 
 // The value of XDG_PICTURES_DIR in a user-dirs.dirs file, read the way
 // xdg-user-dirs reads it: XDG_PICTURES_DIR="$HOME/..." or "/...", a
@@ -120,7 +114,10 @@ std::string PlayerPictureFolder() {
 }
 
 std::optional<std::string> Screenshots::PlayerShot() {
-  MakeFolders(folder_);
+  // The folder and those above it that are missing; a failure is left for
+  // writing into it to say what is wrong.
+  std::error_code ignored;
+  std::filesystem::create_directories(folder_, ignored);
   int w = screen_.Info().width, h = screen_.Info().height;
   if (enlarge_) {
     enlarge_(screen_, rgba_, &w, &h);

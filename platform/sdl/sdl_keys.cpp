@@ -344,8 +344,7 @@ void KeyTranslator::EndOfEvents(Output& out) {
 void KeyTranslator::Repeat(Clock::time_point now, Output& out) {
   if (!held_ || now < held_->next) return;
   out.keys.insert(out.keys.end(), held_->keys.begin(), held_->keys.end());
-  held_->next += kRepeatInterval;
-  if (held_->next <= now) held_->next = now + kRepeatInterval;
+  held_->next = keys::RepeatAfter(held_->next, now);
 }
 
 std::optional<Clock::time_point> KeyTranslator::NextRepeat() const {

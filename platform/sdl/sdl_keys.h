@@ -7,14 +7,13 @@
 
 #include "platform/host/presenter.h"
 #include "platform/input/keyboard.h"
+#include "platform/input/pc_keys.h"
 
 namespace platform {
 
-// The PC keyboard's typematic: a held key repeats after half a second, then
-// 30 times a second. A held controller direction repeats the same way.
-inline constexpr Clock::duration kRepeatDelay = std::chrono::milliseconds(500);
-inline constexpr Clock::duration kRepeatInterval =
-    std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 30));
+// Held keys and controller directions repeat by the PC's typematic.
+using keys::kRepeatDelay;
+using keys::kRepeatInterval;
 
 // What one key press in the window means to the game.
 struct KeyAction {

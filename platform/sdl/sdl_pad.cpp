@@ -92,8 +92,7 @@ void GamepadTranslator::Removed(int pad) {
 void GamepadTranslator::Repeat(Clock::time_point now, std::vector<KeyEvent>& out) {
   if (!held_ || now < held_->next) return;
   out.push_back(held_->key);
-  held_->next += kRepeatInterval;
-  if (held_->next <= now) held_->next = now + kRepeatInterval;
+  held_->next = keys::RepeatAfter(held_->next, now);
 }
 
 std::optional<Clock::time_point> GamepadTranslator::NextRepeat() const {

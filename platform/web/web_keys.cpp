@@ -13,11 +13,6 @@ namespace {
 
 namespace k = platform::keys;
 
-// The PC keyboard's typematic: half a second, then 30 repeats a second.
-constexpr Clock::duration kRepeatDelay = std::chrono::milliseconds(500);
-constexpr Clock::duration kRepeatInterval =
-    std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 30));
-
 // Where the PC put the function keys with a modifier: F1 to F10 with Shift,
 // Ctrl and Alt from 84, 94 and 104; F11 and F12 from 135, 137 and 139.
 constexpr int kCtrlF1 = 94, kAltF1 = 104;
@@ -181,7 +176,7 @@ KeyAction MapDomKey(const DomKey& p) {
 }
 
 void Typematic::Press(std::string code, KeyEvent key, Clock::time_point now) {
-  held_ = Held{std::move(code), std::move(key), now + kRepeatDelay};
+  held_ = Held{std::move(code), std::move(key), now + k::kRepeatDelay};
 }
 
 void Typematic::Release(std::string_view code) {
@@ -190,8 +185,7 @@ void Typematic::Release(std::string_view code) {
 
 std::optional<KeyEvent> Typematic::Due(Clock::time_point now) {
   if (!held_ || now < held_->next) return std::nullopt;
-  held_->next += kRepeatInterval;
-  if (held_->next <= now) held_->next = now + kRepeatInterval;
+  held_->next = keys::RepeatAfter(held_->next, now);
   return held_->key;
 }
 
