@@ -128,16 +128,6 @@ void FrameFiller::Fill(std::uint32_t* frame, int pitch, PictureRect rect, bool a
   all_changed_ = false;
 }
 
-std::array<std::uint32_t, 256> ArgbColours(const ScreenState& screen) {
-  std::array<std::uint32_t, 256> colours{};
-  for (int i = 0; i < 256; ++i) {
-    const Rgb6& c = screen.registers[static_cast<std::size_t>(i)];
-    colours[static_cast<std::size_t>(i)] = 0xFF000000u | (std::uint32_t{Expand6(c.r)} << 16) |
-                                           (std::uint32_t{Expand6(c.g)} << 8) | std::uint32_t{Expand6(c.b)};
-  }
-  return colours;
-}
-
 void SeenSize(const ModeInfo& info, int* seen_w, int* seen_h) {
   const int h = info.height;
   const bool twice = h > 0 && 480 % h != 0 && 480 < 2 * h;

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/display/picture.h"
 #include "platform/display/screen_state.h"
 #include "platform/display/sharp_scale.h"
 
@@ -76,8 +77,6 @@ class FrameFiller {
   std::array<int, 2> wide_row_{-1, -1};
 };
 
-// The 640x480 register colours of a screen, as 0xAARRGGBB (alpha 255).
-std::array<std::uint32_t, 256> ArgbColours(const ScreenState& screen);
 
 // The size of the 4:3 picture a player saw of a mode: 640x480,
 // or 1280x960 when 480 rows would stretch the mode's rows by less than

@@ -3,27 +3,9 @@
 
 #include <sys/stat.h>
 
-#include <array>
 #include <cstdio>
 
 namespace platform {
-
-namespace {
-
-// The colour of every possible pixel byte as the monitor shows it now. Pages
-// only ever hold colour numbers 0 to 15, but a table of all 256 registers
-// costs nothing and means no byte can index past it.
-std::array<std::uint32_t, 256> RegisterTable(const ScreenState& s) {
-  std::array<std::uint32_t, 256> lut{};
-  for (int i = 0; i < 256; ++i) {
-    const Rgb6& c = s.registers[i];
-    lut[i] = 0xFF000000u | (std::uint32_t{Expand6(c.r)} << 16) | (std::uint32_t{Expand6(c.g)} << 8) |
-             std::uint32_t{Expand6(c.b)};
-  }
-  return lut;
-}
-
-}  // namespace
 
 std::uint8_t Expand6(std::uint8_t v) {
   // A DAC register keeps 6 bits; anything above 63 is out of its range and
@@ -36,10 +18,22 @@ void ToRgba(const ScreenState& s, std::vector<std::uint32_t>& out) {
   const ModeInfo& info = s.Info();
   const std::size_t n = static_cast<std::size_t>(info.width) * static_cast<std::size_t>(info.height);
   out.resize(n);
-  const auto lut = RegisterTable(s);
+  const auto lut = ArgbColours(s);
   const std::uint8_t* src = s.VisualPage();
   std::uint32_t* dst = out.data();
   for (std::size_t i = 0; i < n; ++i) dst[i] = lut[src[i]];
+}
+
+// Pages only ever hold colour numbers 0 to 15, but a table of all 256
+// registers costs nothing and means no byte can index past it.
+std::array<std::uint32_t, 256> ArgbColours(const ScreenState& s) {
+  std::array<std::uint32_t, 256> lut{};
+  for (int i = 0; i < 256; ++i) {
+    const Rgb6& c = s.registers[static_cast<std::size_t>(i)];
+    lut[static_cast<std::size_t>(i)] = 0xFF000000u | (std::uint32_t{Expand6(c.r)} << 16) |
+                                       (std::uint32_t{Expand6(c.g)} << 8) | std::uint32_t{Expand6(c.b)};
+  }
+  return lut;
 }
 
 std::uint64_t PictureHash(const ScreenState& s) {

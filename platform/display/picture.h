@@ -1,6 +1,7 @@
 // The picture the monitor shows: RGBA conversion, raw hashes and PNG files.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +16,10 @@ std::uint8_t Expand6(std::uint8_t v);
 // The visual page through the registers at the mode's own size, as
 // 0xAARRGGBB words (alpha 255). `out` is resized to width * height.
 void ToRgba(const ScreenState& s, std::vector<std::uint32_t>& out);
+
+// The colour every possible pixel byte shows now, through the registers, as
+// 0xAARRGGBB (alpha 255): what ToRgba and the window's framebuffer look up.
+std::array<std::uint32_t, 256> ArgbColours(const ScreenState& s);
 
 // A hash of the raw visual page (colour numbers) and the 16 shown registers:
 // what tests compare instead of encoded image files.
