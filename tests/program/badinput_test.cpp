@@ -28,6 +28,9 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::kReplayHead;
+using testing_support::kToTheFarewell;
+using testing_support::kToTheFlight;
 using platform::KeyEvent;
 using platform::Keyboard;
 
@@ -44,11 +47,6 @@ constexpr long kMaxGrowthKiB = 32 * 1024;
 constexpr long kMaxGrowthKiB = 768;
 #endif
 
-const std::string kHead = "lander-replay 1\n";
-// The title key, "y" and Enter at the menu, and the story's key: the descent starts.
-const std::string kToTheFlight = "0 key \" \"\n0 key \"y\"\n0 key Enter\n0 key \" \"\n";
-// From the title to the farewell: a short flight given up with Esc, then "n".
-const std::string kToTheFarewell = kToTheFlight + "20 key Esc\n0 key \"n\"\n0 key Enter\n";
 
 std::string RandomBytes(std::size_t n, unsigned seed) {
   std::mt19937 gen(seed);
@@ -79,7 +77,7 @@ class BadInputTest : public ::testing::Test {
 
   // The peak memory of a run that ends at its first ask.
   long BaselineRss() {
-    Child c = Run({"--headless", "--replay", File("nothing.rep", kHead + "0 end\n")});
+    Child c = Run({"--headless", "--replay", File("nothing.rep", kReplayHead + "0 end\n")});
     EXPECT_EQ(c.status, 0) << c.err;
     return c.max_rss_kib;
   }
@@ -137,20 +135,20 @@ TEST_F(BadInputTest, BrokenReplaysAreRefusedWithFileAndLineAndStatus2) {
     std::string message;  // the whole message after "FILE:LINE: ", or its start when it ends in "..."
   };
   const Case cases[] = {
-      {"an unknown event", kHead + "0 key Up\n0 jump\n", 3, "unknown event \"jump\" (expected key, type, shot or end)"},
-      {"an unknown key", kHead + "0 key Warp\n", 2, "unknown key name \"Warp\"..."},
-      {"a negative gap", kHead + "# fine so far\n-5 key Up\n", 3,
+      {"an unknown event", kReplayHead + "0 key Up\n0 jump\n", 3, "unknown event \"jump\" (expected key, type, shot or end)"},
+      {"an unknown key", kReplayHead + "0 key Warp\n", 2, "unknown key name \"Warp\"..."},
+      {"a negative gap", kReplayHead + "# fine so far\n-5 key Up\n", 3,
        "the number of empty asks before the event must not be negative: -5"},
-      {"a huge gap", kHead + "1000000000000 key Up\n", 2,
+      {"a huge gap", kReplayHead + "1000000000000 key Up\n", 2,
        "the number of empty asks before the event 1000000000000 is too large (at most 1000000000)"},
-      {"too many asks in all", kHead + "999999999 key Up\n1 key Up\n", 3,
+      {"too many asks in all", kReplayHead + "999999999 key Up\n1 key Up\n", 3,
        "the replay runs too long: more than 1000000000 asks of the keyboard in all, gaps and keys together"},
-      {"an unterminated text", kHead + "0 type \"abc\n", 2, "unterminated quote"},
-      {"an unterminated key", kHead + "0 key \"\n", 2, "unterminated quote"},
-      {"binary garbage after the header", kHead + garbage, 2, "unexpected control byte 0x01: this is not a text file"},
+      {"an unterminated text", kReplayHead + "0 type \"abc\n", 2, "unterminated quote"},
+      {"an unterminated key", kReplayHead + "0 key \"\n", 2, "unterminated quote"},
+      {"binary garbage after the header", kReplayHead + garbage, 2, "unexpected control byte 0x01: this is not a text file"},
       {"a picture instead of a replay", "\x89PNG\r\n\x1a\n" + garbage, 1, "not a replay file..."},
-      {"code 0 in a line", kHead + std::string("0 key Up\0\n", 10), 2, "unexpected control byte 0x00..."},
-      {"one line of 10 MiB", kHead + std::string(10 * kMiB, 'a'), 2, "line too long (more than 65536 characters)"},
+      {"code 0 in a line", kReplayHead + std::string("0 key Up\0\n", 10), 2, "unexpected control byte 0x00..."},
+      {"one line of 10 MiB", kReplayHead + std::string(10 * kMiB, 'a'), 2, "line too long (more than 65536 characters)"},
   };
   const long baseline = BaselineRss();
   const std::string record = (dir_ / "record.rep").string();
@@ -193,7 +191,7 @@ TEST_F(BadInputTest, AReplayThatEndsInsideAWaitEndsTheGame) {
     // Pictures go to the test's folder, not to data/.
     std::size_t at = events.find("shot ");
     if (at != std::string::npos) events.insert(at + 5, dir_.string() + "/");
-    Child r = Run({"--headless", "--allow-shot-paths", "--replay", File("short.rep", kHead + events)});
+    Child r = Run({"--headless", "--allow-shot-paths", "--replay", File("short.rep", kReplayHead + events)});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
   }
@@ -202,7 +200,7 @@ TEST_F(BadInputTest, AReplayThatEndsInsideAWaitEndsTheGame) {
 
 // A picture that cannot be written is reported and the game goes on.
 TEST_F(BadInputTest, AShotThatCannotBeWrittenIsReportedAndTheGameGoesOn) {
-  std::string replay = kHead + "0 shot /nonexistent-dir/title.png\n" + kToTheFarewell;
+  std::string replay = kReplayHead + "0 shot /nonexistent-dir/title.png\n" + kToTheFarewell;
   Child r = Run({"--headless", "--allow-shot-paths", "--replay", File("s.rep", replay)});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "lander: cannot write picture /nonexistent-dir/title.png: No such file or directory\n");

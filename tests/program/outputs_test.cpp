@@ -23,19 +23,19 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::kReplayHead;
+using testing_support::kToTheFarewell;
+using testing_support::kToTheFlight;
 using testing_support::ProgramResult;
 using testing_support::ProgramRun;
 using testing_support::Slurp;
 using testing_support::TempFolder;
 
-const std::string kHead = "lander-replay 1\n";
-// The title key, "y" and Enter at the menu, and the story's key: the descent starts.
-const std::string kToTheFlight = "0 key \" \"\n0 key \"y\"\n0 key Enter\n0 key \" \"\n";
 // A short flight given up with Esc, then "n": the farewell.
-const std::string kFlight = kHead + kToTheFlight + "20 key Esc\n0 key \"n\"\n0 key Enter\n";
+const std::string kFlight = kReplayHead + kToTheFarewell;
 // Three hundred keys in flight: a record of some kilobytes.
 const std::string kLongFlight = [] {
-  std::string s = kHead + kToTheFlight;
+  std::string s = kReplayHead + kToTheFlight;
   for (int i = 0; i < 300; ++i) s += "1 key Up\n";
   return s + "0 key Esc\n0 key \"n\"\n0 key Enter\n";
 }();
@@ -167,7 +167,7 @@ TEST_F(OutputsTest, NothingThePlayerDidNotNameAsAnOutputChanges) {
       {"a shot over an existing file",
        [](const fs::path& d) {
          Precious(d);
-         Replay(d, kHead + "0 shot precious.txt\n" + kToTheFlight);
+         Replay(d, kReplayHead + "0 shot precious.txt\n" + kToTheFlight);
        },
        {"--headless", "--replay", "r.replay"}, 0,
        "lander: cannot write picture precious.txt: a file of that name exists already\n"},
@@ -175,23 +175,23 @@ TEST_F(OutputsTest, NothingThePlayerDidNotNameAsAnOutputChanges) {
        [](const fs::path& d) {
          Precious(d);
          fs::create_symlink("precious.txt", d / "t.png");
-         Replay(d, kHead + "0 shot t.png\n");
+         Replay(d, kReplayHead + "0 shot t.png\n");
        },
        {"--headless", "--replay", "r.replay"}, 0, "lander: cannot write picture t.png: a file of that name exists already\n"},
-      {"a shot out of the folder through ..", [](const fs::path& d) { Replay(d, kHead + "0 shot ../x.png\n"); },
+      {"a shot out of the folder through ..", [](const fs::path& d) { Replay(d, kReplayHead + "0 shot ../x.png\n"); },
        {"--headless", "--replay", "r.replay"}, 0,
        "lander: picture ../x.png not written: a replay writes its pictures only into the current folder "
        "(--allow-shot-paths lets it write elsewhere)\n",
        {}, {}, [](const fs::path& d, const ProgramResult&) { EXPECT_FALSE(fs::exists(d.parent_path() / "x.png")); }},
-      {"a shot to an absolute name", [](const fs::path& d) { Replay(d, kHead + "0 shot /proc/self/status\n"); },
+      {"a shot to an absolute name", [](const fs::path& d) { Replay(d, kReplayHead + "0 shot /proc/self/status\n"); },
        {"--headless", "--replay", "r.replay"}, 0,
        "lander: picture /proc/self/status not written: a replay writes its pictures only into the current folder "
        "(--allow-shot-paths lets it write elsewhere)\n"},
       {"an allowed absolute shot over an existing file",
-       [](const fs::path& d) { Replay(d, kHead + "0 shot /proc/self/status\n"); },
+       [](const fs::path& d) { Replay(d, kReplayHead + "0 shot /proc/self/status\n"); },
        {"--headless", "--allow-shot-paths", "--replay", "r.replay"}, 0,
        "lander: cannot write picture /proc/self/status: a file of that name exists already\n"},
-      {"a shot of 255 characters", [&](const fs::path& d) { Replay(d, kHead + "0 shot " + long_name + "\n"); },
+      {"a shot of 255 characters", [&](const fs::path& d) { Replay(d, kReplayHead + "0 shot " + long_name + "\n"); },
        {"--headless", "--replay", "r.replay"}, 0, "", {}, {},
        [&](const fs::path& d, const ProgramResult&) { EXPECT_TRUE(fs::is_regular_file(d / long_name)); }},
       // Outputs made only once the run goes ahead.
@@ -253,7 +253,7 @@ TEST_F(OutputsTest, NothingThePlayerDidNotNameAsAnOutputChanges) {
          std::strcpy(addr.sun_path, path.c_str());
          ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << std::strerror(errno);
          ::close(s);
-         Replay(d, kHead + "0 end\n");
+         Replay(d, kReplayHead + "0 end\n");
        },
        {"--headless", "--replay", "r.replay"}, 0, "", {}, {},
        [](const fs::path&, const ProgramResult& r) {
@@ -278,9 +278,9 @@ TEST_F(OutputsTest, NothingThePlayerDidNotNameAsAnOutputChanges) {
 
 // Replays past the bounds on pictures and typed text are refused when they are read.
 TEST_F(OutputsTest, ReplaysBeyondThePictureAndTypingBoundsAreRefusedAtOnce) {
-  std::string shots = kHead;
+  std::string shots = kReplayHead;
   for (int i = 0; i < 257; ++i) shots += "0 shot s" + std::to_string(i) + ".png\n";
-  std::string typed = kHead;
+  std::string typed = kReplayHead;
   for (int i = 0; i < 17; ++i) typed += "0 type \"" + std::string(65000, 'a') + "\"\n";
   struct Bound {
     const char* what;
@@ -315,7 +315,7 @@ TEST_F(OutputsTest, ALinkPlantedAtThePicturesTemporaryNameIsNotFollowed) {
   const fs::path d = folder.path();
   fs::copy_file(testing_support::DataFolder() / "LOGO.DIZ", d / "LOGO.DIZ");
   Precious(d);
-  Replay(d, kHead + "10 shot t.png\n");
+  Replay(d, kReplayHead + "10 shot t.png\n");
   const std::string precious = Slurp(d / "precious.txt");
   const pid_t pid = fork();
   if (pid == 0) {
@@ -355,7 +355,7 @@ TEST_F(OutputsTest, ASignalWhileAHugeTitleFileIsReadEndsTheGameAtOnce) {
     ASSERT_EQ(::ftruncate(fd, off_t{8} << 30), 0);
     ::close(fd);
   }
-  Replay(d, kHead + "0 end\n");
+  Replay(d, kReplayHead + "0 end\n");
   ProgramRun run;
   run.dir = d;
   run.args = {"--headless", "--replay", "r.replay"};
@@ -385,7 +385,7 @@ TEST_F(OutputsTest, ASignalWhileAHugeTitleFileIsReadEndsTheGameAtOnce) {
 TEST_F(OutputsTest, TheCommandLineReadsAndRefusesAsPlayersExpect) {
   TempFolder folder("lander-outputs-cli");
   fs::copy_file(testing_support::DataFolder() / "LOGO.DIZ", folder.path() / "LOGO.DIZ");
-  Replay(folder.path(), kHead + "0 end\n");
+  Replay(folder.path(), kReplayHead + "0 end\n");
   struct Line {
     std::vector<std::string> args;
     int status;

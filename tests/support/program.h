@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/input/replay.h"
+
 namespace testing_support {
 
 // A folder of the test's own under /tmp, removed with everything in it.
@@ -42,6 +44,14 @@ class WorkingFolder : public TempFolder {
 
 std::string Slurp(const std::filesystem::path& path);
 void Spit(const std::filesystem::path& path, const std::string& bytes);
+
+// Pieces of replays for runs of the program: the first line; the title's
+// key, "y" and Enter at the menu and the story's key, after which the
+// descent starts; and from the title to the farewell, a short flight given
+// up with Esc, then "n".
+inline const std::string kReplayHead = std::string(platform::kReplayHeader) + "\n";
+inline const std::string kToTheFlight = "0 key \" \"\n0 key \"y\"\n0 key Enter\n0 key \" \"\n";
+inline const std::string kToTheFarewell = kToTheFlight + "20 key Esc\n0 key \"n\"\n0 key Enter\n";
 
 // The game's data folder in the source tree (LOGO.DIZ).
 std::filesystem::path DataFolder();

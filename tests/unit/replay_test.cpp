@@ -20,12 +20,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::kReplayHead;
 using platform::KeyEvent;
 using platform::ParseReplay;
 using platform::ReplayError;
 using platform::ReplayEvent;
-
-const std::string kHead = "lander-replay 1\n";
 
 TEST(ReplayParse, BadFilesAreRefusedWithTheirLineAndAReason) {
   struct Case {
@@ -39,33 +38,33 @@ TEST(ReplayParse, BadFilesAreRefusedWithTheirLineAndAReason) {
       {"Lander-Replay 1\n", 1, "not a replay file"},
       {"lander-replay 2\n0 key Up\n", 1, "replay format version \"2\" is not known"},
       {"\x7f" "ELF\x02\x01\x01\n", 1, "unexpected control byte 0x7F"},
-      {kHead + "# a comment\n\n0 jump\n", 4, "unknown event \"jump\""},
-      {kHead + "-1 key Up\n", 2, "the number of empty asks before the event must not be negative"},
-      {kHead + "1000000001 key Up\n", 2, "the number of empty asks before the event 1000000001 is too large (at most 1000000000)"},
-      {kHead + "99999999999999999999999999 key Up\n", 2, "the number of empty asks before the event 9999"},
-      {kHead + "x key Up\n", 2, "expected the number of empty asks before the event, found \"x\""},
-      {kHead + "3\n", 2, "an event is missing"},
-      {kHead + "0 key Upp\n", 2, "unknown key name \"Upp\""},
-      {kHead + "0 key up\n", 2, "unknown key name \"up\""},
-      {kHead + "0 key\n", 2, "key needs a key name"},
-      {kHead + "0 key Ctrl+1\n", 2, "unknown key name"},
-      {kHead + "0 key \"ab\"\n", 2, "a quoted key is one character"},
-      {kHead + "0 key \"\"\n", 2, "a quoted key is one character"},
-      {kHead + "0 key char 256\n", 2, "a character code (0 to 255) 256 is too large"},
-      {kHead + "0 key ext\n", 2, "expected a character code (0 to 255) at the end of the line"},
-      {kHead + "0 key Up Down\n", 2, "unexpected \"Down\" after the event"},
-      {kHead + "0 type \"abc\n", 2, "unterminated quote"},
-      {kHead + "0 type \"abc\\\n", 2, "unterminated quote"},
-      {kHead + "0 type \"a\\nb\"\n", 2, "unknown escape \\n"},
-      {kHead + "0 type \"\"\n", 2, "type needs at least one character"},
-      {kHead + "0 type abc\n", 2, "type needs a text in double quotes"},
-      {kHead + "0 type \"caf\xC3\xA9\"\n", 2, "unexpected byte 0xC3 in a quoted text"},
-      {kHead + "0 key \xC3\xA9\n", 2, "unexpected byte 0xC3"},
-      {kHead + "0 shot\n", 2, "shot needs a file name"},
-      {kHead + "0 end now\n", 2, "unexpected \"now\" after the event"},
-      {kHead + "0 key Up\n0 key\x01Up\n", 3, "unexpected control byte 0x01"},
-      {kHead + "0 key Up\r\n\r\n5 bad\r\n", 4, "unknown event \"bad\""},
-      {kHead + "0 key Up\n" + std::string(platform::kMaxReplayLine + 1, '#') + "\n", 3, "line too long"},
+      {kReplayHead + "# a comment\n\n0 jump\n", 4, "unknown event \"jump\""},
+      {kReplayHead + "-1 key Up\n", 2, "the number of empty asks before the event must not be negative"},
+      {kReplayHead + "1000000001 key Up\n", 2, "the number of empty asks before the event 1000000001 is too large (at most 1000000000)"},
+      {kReplayHead + "99999999999999999999999999 key Up\n", 2, "the number of empty asks before the event 9999"},
+      {kReplayHead + "x key Up\n", 2, "expected the number of empty asks before the event, found \"x\""},
+      {kReplayHead + "3\n", 2, "an event is missing"},
+      {kReplayHead + "0 key Upp\n", 2, "unknown key name \"Upp\""},
+      {kReplayHead + "0 key up\n", 2, "unknown key name \"up\""},
+      {kReplayHead + "0 key\n", 2, "key needs a key name"},
+      {kReplayHead + "0 key Ctrl+1\n", 2, "unknown key name"},
+      {kReplayHead + "0 key \"ab\"\n", 2, "a quoted key is one character"},
+      {kReplayHead + "0 key \"\"\n", 2, "a quoted key is one character"},
+      {kReplayHead + "0 key char 256\n", 2, "a character code (0 to 255) 256 is too large"},
+      {kReplayHead + "0 key ext\n", 2, "expected a character code (0 to 255) at the end of the line"},
+      {kReplayHead + "0 key Up Down\n", 2, "unexpected \"Down\" after the event"},
+      {kReplayHead + "0 type \"abc\n", 2, "unterminated quote"},
+      {kReplayHead + "0 type \"abc\\\n", 2, "unterminated quote"},
+      {kReplayHead + "0 type \"a\\nb\"\n", 2, "unknown escape \\n"},
+      {kReplayHead + "0 type \"\"\n", 2, "type needs at least one character"},
+      {kReplayHead + "0 type abc\n", 2, "type needs a text in double quotes"},
+      {kReplayHead + "0 type \"caf\xC3\xA9\"\n", 2, "unexpected byte 0xC3 in a quoted text"},
+      {kReplayHead + "0 key \xC3\xA9\n", 2, "unexpected byte 0xC3"},
+      {kReplayHead + "0 shot\n", 2, "shot needs a file name"},
+      {kReplayHead + "0 end now\n", 2, "unexpected \"now\" after the event"},
+      {kReplayHead + "0 key Up\n0 key\x01Up\n", 3, "unexpected control byte 0x01"},
+      {kReplayHead + "0 key Up\r\n\r\n5 bad\r\n", 4, "unknown event \"bad\""},
+      {kReplayHead + "0 key Up\n" + std::string(platform::kMaxReplayLine + 1, '#') + "\n", 3, "line too long"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 60));
@@ -101,7 +100,7 @@ TEST(ReplayParse, AReplayTakesAtMostABillionAsksInAll) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.events);
     try {
-      ParseReplay(kHead + c.events, "r.rep");
+      ParseReplay(kReplayHead + c.events, "r.rep");
       EXPECT_EQ(c.bad_line, 0u) << "accepted";
     } catch (const ReplayError& e) {
       EXPECT_EQ(e.line(), c.bad_line) << e.what();
@@ -116,7 +115,7 @@ TEST(ReplayParse, AReplayTakesAtMostABillionAsksInAll) {
 }
 
 TEST(ReplayParse, EventsWithGapsCommentsAndEscapes) {
-  std::string text = kHead +
+  std::string text = kReplayHead +
                      "# recorded by hand\n"
                      "\n"
                      "  12 key Up   # thrust\n"
@@ -174,7 +173,7 @@ TEST(ReplayNames, EveryKeyRoundTripsThroughItsName) {
     ASSERT_TRUE(name.has_value());
     EXPECT_EQ(platform::KeyFromName(*name), k) << *name;
     // And through a whole file.
-    auto script = ParseReplay(kHead + "0 key " + *name + "\n", "r.rep");
+    auto script = ParseReplay(kReplayHead + "0 key " + *name + "\n", "r.rep");
     ASSERT_EQ(script.events.size(), 1u);
     EXPECT_EQ(script.events[0].Key(), k) << *name;
   }
@@ -205,7 +204,7 @@ class ReplaySourceTest : public ::testing::Test {
 TEST_F(ReplaySourceTest, KeysComeAtTheirAsksAShotUsesNoAskAndTheEndEndsTheProgram) {
   platform::ScreenState screen;
   std::string shot = (dir_ / "a.png").string();
-  auto script = ParseReplay(kHead + "0 key \"a\"\n2 key \"b\"\n1 shot " + shot + "\n0 key \"c\"\n2 end\n", "r.rep");
+  auto script = ParseReplay(kReplayHead + "0 key \"a\"\n2 key \"b\"\n1 shot " + shot + "\n0 key \"c\"\n2 end\n", "r.rep");
   platform::ReplaySource feeder(std::move(script));
   platform::Screenshots shots(screen, ".", {.replay_may_leave_folder = true});
   platform::Keyboard kb;
@@ -250,7 +249,7 @@ TEST_F(ReplaySourceTest, UsedUpEventsEndAtTheNextAskAndAFailedShotGoesOn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     platform::ScreenState screen;
-    auto script = ParseReplay(kHead + "0 shot \"" + c.file + "\"\n1 key Esc\n", "r.rep");
+    auto script = ParseReplay(kReplayHead + "0 shot \"" + c.file + "\"\n1 key Esc\n", "r.rep");
     platform::ReplaySource feeder(std::move(script));
     platform::Screenshots shots(screen, ".", {.replay_may_leave_folder = true});
     platform::Keyboard kb;
@@ -277,11 +276,11 @@ TEST(Recorder, CountsEmptyAsksAndFlushesEveryEvent) {
       std::fflush(out);
       return std::string(buf, size);
     };
-    EXPECT_EQ(text(), kHead);
+    EXPECT_EQ(text(), kReplayHead);
     rec.OnAsk(std::nullopt);
     rec.OnAsk(KeyEvent{KeyEvent::kNoText, {}});  // a key without a text is no key
     rec.OnAsk(KeyEvent::Ext(platform::keys::kUp));
-    EXPECT_EQ(text(), kHead + "2 key Up\n") << "written at once";
+    EXPECT_EQ(text(), kReplayHead + "2 key Up\n") << "written at once";
     rec.OnAsk(std::nullopt);
     rec.OnShot("lander-0001.png");
     rec.OnAsk(KeyEvent::Char('"'));
@@ -291,7 +290,7 @@ TEST(Recorder, CountsEmptyAsksAndFlushesEveryEvent) {
     rec.OnAsk(std::nullopt);
     rec.Finish();
     rec.Finish();
-    EXPECT_EQ(text(), kHead +
+    EXPECT_EQ(text(), kReplayHead +
                           "2 key Up\n"
                           "1 shot lander-0001.png\n"
                           "0 key \"\\\"\"\n"
