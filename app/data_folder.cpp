@@ -1,4 +1,4 @@
-// Finds the installed data folder relative to the program file.
+// Finds the data folder relative to the program file.
 #include "app/data_folder.h"
 
 #include <filesystem>
@@ -9,6 +9,13 @@
 #ifndef LANDER_DATA_FROM_BIN
 #define LANDER_DATA_FROM_BIN "../share/lander"
 #endif
+// The folder the build puts the program in and the source tree's data
+// folder; the build sets them, so that a game started from its build folder
+// reads the title text beside its sources.
+#ifndef LANDER_BUILD_PROGRAM_DIR
+#define LANDER_BUILD_PROGRAM_DIR ""
+#define LANDER_SOURCE_DATA_DIR ""
+#endif
 
 namespace app {
 
@@ -18,11 +25,24 @@ std::string DataFolderBeside(const std::string& program) {
   return (folder / LANDER_DATA_FROM_BIN).lexically_normal().string();
 }
 
+std::string DataFolderOf(const std::string& program) {
+  // The same folder, not the same name: a build folder moved, removed or
+  // copied elsewhere, and every installed program, never look into the
+  // sources.
+  std::error_code ec;
+  const std::filesystem::path build_dir = LANDER_BUILD_PROGRAM_DIR;
+  if (!program.empty() && !build_dir.empty() &&
+      std::filesystem::equivalent(std::filesystem::path(program).parent_path(), build_dir, ec) && !ec) {
+    return LANDER_SOURCE_DATA_DIR;
+  }
+  return DataFolderBeside(program);
+}
+
 std::string InstalledDataFolder() {
   std::error_code ec;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return {};
-  return DataFolderBeside(self.string());
+  return DataFolderOf(self.string());
 }
 
 }  // namespace app

@@ -1,4 +1,4 @@
-// The installed game's data folder, found from where the program itself lies.
+// The game's data folder, found from where the program itself lies.
 #pragma once
 
 #include <string>
@@ -9,6 +9,11 @@ namespace app {
 // its folder joined with the install layout's way from the program folder
 // to the data folder, so a prefix moved elsewhere as a whole still works.
 std::string DataFolderBeside(const std::string& program);
+
+// The data folder for the program file `program`: the source tree's data/
+// when the program is the one in its own build folder (the very folder the
+// build made, not a copy or an installed program), else DataFolderBeside.
+std::string DataFolderOf(const std::string& program);
 
 // The same for the running program (/proc/self/exe); empty when it cannot
 // be told.

@@ -177,7 +177,16 @@ TEST_F(CliTest, KeysAndLinesFromRedirectedStandardInput) {
 }
 
 TEST_F(CliTest, AMissingTitleFileIsTheErrorStopWithExitStatus0) {
-  ProgramResult r = Run({"--headless"}, File("in.txt", "x"), dir_);
+  // The build's own game falls back on the sources' title text; a copy of
+  // it out of its build folder has none anywhere.
+  ProgramRun copy;
+  copy.program = dir_ / "elsewhere" / "lander";
+  fs::create_directory(dir_ / "elsewhere");
+  fs::copy_file(LANDER_BINARY, copy.program);
+  copy.args = {"--headless"};
+  copy.stdin_path = File("in.txt", "x");
+  copy.dir = dir_;
+  ProgramResult r = testing_support::RunProgram(copy);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "\nFile not found in module LANDER   at address 1000:0350\n");
   fs::create_directory(dir_ / "LOGO.DIZ");

@@ -1,12 +1,41 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix, moves the prefix elsewhere, and checks that the installed game starts from another folder and finds its title text.
+# Usage: install_check.sh BUILD                  a tree built in full (cmake --build)
+#        install_check.sh --play SOURCE BUILD    the newcomer's way: BUILD made by SOURCE's ./play
+#                                                (kept between runs), then the README's install
 set -euo pipefail
-build="$1"
+fail() { echo "install check: $*" >&2; exit 1; }
 work="$(mktemp -d /tmp/lander-install-XXXXXX)"
 trap 'rm -rf "$work"' EXIT
-cmake --install "$build" --prefix "$work/prefix" >/dev/null
 
-fail() { echo "install check: $*" >&2; exit 1; }
+if [ "$1" = --play ]; then
+  source_dir="$2"; build="$3"
+  # Exactly what a reader types first; --version ends the game at once. The
+  # icons of an earlier run are taken away: this ./play must draw them.
+  rm -rf "$build/icons"
+  LANDER_PLAY_BUILD="$build" "$source_dir/play" --version >"$work/play.out" 2>&1 ||
+    { cat "$work/play.out" >&2; fail "./play did not build and start the game"; }
+  grep -q '^lander ' "$work/play.out" || fail "./play --version said: $(cat "$work/play.out")"
+  # Then the README's install, into an empty prefix.
+  cmake --install "$build" --prefix "$work/prefix" >"$work/install.out" 2>&1 ||
+    fail "cmake --install after ./play failed: $(cat "$work/install.out")"
+
+  # A tree built in part (an icon gone) is refused before anything is
+  # copied, with the command that builds the rest.
+  icon="$build/icons/48x48/lander.png"
+  mv "$icon" "$work/icon.png"
+  status=0
+  cmake --install "$build" --prefix "$work/partial" >"$work/partial.out" 2>&1 || status=$?
+  mv "$work/icon.png" "$icon"
+  [ "$status" -ne 0 ] || fail "cmake --install of a tree without its icons succeeded"
+  grep -qF "cmake --build $build" "$work/partial.out" || fail "no word of what to build: $(cat "$work/partial.out")"
+  grep -qF "$icon" "$work/partial.out" || fail "the missing icon is not named: $(cat "$work/partial.out")"
+  if [ -e "$work/partial" ]; then fail "a half install was left: $(cd "$work/partial" && find . | head)"; fi
+else
+  build="$1"
+  cmake --install "$build" --prefix "$work/prefix" >/dev/null
+fi
+
 desktop="$work/prefix/share/applications/lander.desktop"
 exec_line="$(sed -n 's/^Exec=//p' "$desktop")"
 [ "$exec_line" = "$work/prefix/bin/lander" ] || fail "Exec= is '$exec_line'"
@@ -30,12 +59,35 @@ if command -v man >/dev/null; then
   man -l "$prefix/share/man/man6/lander.6" 2>/dev/null | grep -q "REPLAY FORMAT" || fail "manual page does not render"
 fi
 "$prefix/bin/lander" --version | grep -q '^lander ' || fail "--version"
-# Started in an empty folder, the installed game reads LOGO.DIZ from its data
-# folder, shows its title and ends at the end of a replay.
-mkdir "$work/elsewhere"
+
+# title PROGRAM NAME: PROGRAM started headless in an empty folder of its own,
+# to the end of a replay that takes the title's picture, must end with 0;
+# its picture is NAME/title.png, its words NAME.out.
 printf 'lander-replay 1\n3 shot title.png\n' > "$work/title.replay"
-out="$(cd "$work/elsewhere" && "$prefix/bin/lander" --headless --replay "$work/title.replay")" ||
-  fail "the installed game did not end with 0"
-case "$out" in *"File not found"*) fail "the installed game did not find LOGO.DIZ: $out" ;; esac
-[ -s "$work/elsewhere/title.png" ] || fail "no title picture"
+title() {
+  mkdir "$work/$2"
+  (cd "$work/$2" && "$1" --headless --replay "$work/title.replay") >"$work/$2.out" ||
+    fail "$2: the game did not end with 0"
+}
+not_found="$(printf '\nFile not found in module LANDER   at address 1000:0350')"
+
+# The installed game reads LOGO.DIZ from its data folder.
+title "$prefix/bin/lander" installed
+if grep -q "File not found" "$work/installed.out"; then fail "the installed game did not find LOGO.DIZ: $(cat "$work/installed.out")"; fi
+[ -s "$work/installed/title.png" ] || fail "no title picture"
+# The game in its build folder reads the source tree's, the same title.
+title "$build/lander" built
+cmp -s "$work/installed/title.png" "$work/built/title.png" ||
+  fail "the build folder's game did not show the title: $(cat "$work/built.out")"
+# Nothing else looks into the sources: not the installed game without its
+# own copy, not the build's game copied out of its folder. Both say the
+# game's own words for a missing title file.
+rm "$prefix/share/lander/LOGO.DIZ"
+title "$prefix/bin/lander" installed-without
+[ "$(cat "$work/installed-without.out")" = "$not_found" ] ||
+  fail "the installed game without its LOGO.DIZ said: $(cat "$work/installed-without.out")"
+mkdir "$work/copy"
+cp "$build/lander" "$work/copy/lander"
+title "$work/copy/lander" copied
+[ "$(cat "$work/copied.out")" = "$not_found" ] || fail "a copy of the build's game said: $(cat "$work/copied.out")"
 echo "install check: passed"

@@ -1,4 +1,4 @@
-// Tests of where the title text is found: the current directory first, then the installed data folder.
+// Tests of where the title text is found: the current directory first, then the data folder (the installed one, or the sources' for the build's own game).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -107,6 +107,35 @@ TEST(DataFolderBeside, FollowsTheInstallLayoutFromTheProgramsFolder) {
   const std::string mine = app::InstalledDataFolder();
   ASSERT_FALSE(mine.empty());
   EXPECT_TRUE(fs::path(mine).is_absolute());
+}
+
+// The build's own game reads the source tree's title text; the same
+// program anywhere else never looks into the sources.
+TEST(DataFolderOf, TheSourcesOnlyForTheProgramInItsOwnBuildFolder) {
+  const fs::path game = LANDER_BINARY;
+  const std::string sources = (fs::path(LANDER_SOURCE_DIR) / "data").string();
+  TempFolder temp{"lander-datafolder-of"};
+  fs::create_directory_symlink(game.parent_path(), temp.path() / "link");
+  struct Case {
+    const char* what;
+    std::string program;
+    std::string data_folder;
+  };
+  const Case cases[] = {
+      {"the build's game", game.string(), sources},
+      {"its folder reached by a link", (temp.path() / "link" / "lander").string(), sources},
+      {"its folder named another way", (game.parent_path() / "." / "lander").string(), sources},
+      {"a copy elsewhere", (temp.path() / "lander").string(), app::DataFolderBeside((temp.path() / "lander").string())},
+      {"an installed game", "/usr/games/lander", app::DataFolderBeside("/usr/games/lander")},
+      {"a folder that is not there", "/nowhere/bin/lander", app::DataFolderBeside("/nowhere/bin/lander")},
+      {"no program", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(app::DataFolderOf(c.program), c.data_folder);
+  }
+  // The test's own program lies elsewhere in the build tree: no sources.
+  EXPECT_NE(app::InstalledDataFolder(), sources);
 }
 
 }  // namespace
