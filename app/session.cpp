@@ -125,9 +125,9 @@ std::optional<Identity> IdentityOf(std::string path) {
 
 // Counts the flight frames for the timedemo (page copies of the landing
 // message and of GAME OVER are no flight frames) and passes them on.
-struct FrameCounter final : game::FlightObserver {
-  game::FlightObserver* trace = nullptr;
-  game::FlightObserver* other = nullptr;
+struct FrameCounter final : flight::FlightObserver {
+  flight::FlightObserver* trace = nullptr;
+  flight::FlightObserver* other = nullptr;
   std::uint64_t frames = 0;
   void OnNewRound(const game::GameState& g) override {
     if (trace) trace->OnNewRound(g);

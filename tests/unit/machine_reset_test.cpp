@@ -41,7 +41,7 @@ class Watcher : public platform::KeySource {
   }
 };
 
-class Outcomes : public game::FlightObserver {
+class Outcomes : public flight::FlightObserver {
  public:
   std::string log;
   void OnNewRound(const game::GameState& g) override { log += "round " + std::to_string(g.lives) + "\n"; }
