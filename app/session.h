@@ -76,7 +76,8 @@ class Session {
   // The same in steps, for tests and tools that hold the presenter: Prepare
   // and OpenOutputs (each false with the message said and `status` set),
   // Start with a presenter that outlives the session, then Play. Start does
-  // the steps not done yet.
+  // the steps not done yet, and refuses (std::logic_error) a session whose
+  // Prepare or OpenOutputs failed, whether it ran them or the caller did.
   bool Prepare(int* status);
   bool OpenOutputs(int* status);
   void Start(platform::Presenter& presenter);
