@@ -4,6 +4,7 @@
 #include <getopt.h>
 
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -16,53 +17,99 @@ namespace {
 
 using platform::ShownName;
 
-// getopt_long's codes for the options without a short form.
-enum Code : int {
-  kHelp = 'h',
-  kVersion = 256,
-  kHeadless,
-  kTimedemo,
-  kReplay,
-  kRecord,
-  kTrace,
-  kFps,
-  kFullscreen,
-  kScale,
-  kMute,
-  kNoHold,
-  kPresenter,
-  kScreenshotDir,
-  kAllowShotPaths,
+// What reading the arguments has found so far.
+struct Reading {
+  Options& options;
+  std::string& error;
+  bool help = false;
+  bool version = false;
+  // The first thing wrong is the one said; reading goes on, since --help
+  // anywhere wins.
+  void Fail(std::string message) {
+    if (error.empty()) error = std::move(message);
+  }
 };
 
-const option kLongOptions[] = {
-    {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersion},
-    {"headless", no_argument, nullptr, kHeadless},
-    {"timedemo", no_argument, nullptr, kTimedemo},
-    {"replay", required_argument, nullptr, kReplay},
-    {"record", required_argument, nullptr, kRecord},
-    {"trace", required_argument, nullptr, kTrace},
-    {"fps", required_argument, nullptr, kFps},
-    {"fullscreen", no_argument, nullptr, kFullscreen},
-    {"scale", required_argument, nullptr, kScale},
-    {"mute", no_argument, nullptr, kMute},
-    {"no-hold", no_argument, nullptr, kNoHold},
-    {"presenter", required_argument, nullptr, kPresenter},
-    {"screenshot-dir", required_argument, nullptr, kScreenshotDir},
-    {"allow-shot-paths", no_argument, nullptr, kAllowShotPaths},
-    {nullptr, 0, nullptr, 0},
+std::optional<int> WholeNumber(std::string_view text, int min, int max);
+
+// Every option of the game, once: its name, whether it takes a value, and
+// what it does with it (a value is never empty here).
+struct OptionRow {
+  const char* name;
+  bool takes_value;
+  void (*apply)(Reading& r, const std::string& value);
 };
+
+const OptionRow kOptionRows[] = {
+    {"help", false, [](Reading& r, const std::string&) { r.help = true; }},
+    {"version", false, [](Reading& r, const std::string&) { r.version = true; }},
+    {"headless", false, [](Reading& r, const std::string&) { r.options.headless = true; }},
+    {"timedemo", false, [](Reading& r, const std::string&) { r.options.timedemo = true; }},
+    {"replay", true, [](Reading& r, const std::string& v) { r.options.replay = v; }},
+    {"record", true, [](Reading& r, const std::string& v) { r.options.record = v; }},
+    {"trace", true, [](Reading& r, const std::string& v) { r.options.trace = v; }},
+    {"fps", true,
+     [](Reading& r, const std::string& v) {
+       if (auto fps = WholeNumber(v, kMinFps, kMaxFps)) {
+         r.options.fps = *fps;
+       } else {
+         r.Fail("--fps needs a whole number from " + std::to_string(kMinFps) + " to " + std::to_string(kMaxFps) +
+                ", not '" + ShownName(v) + "'");
+       }
+     }},
+    {"fullscreen", false, [](Reading& r, const std::string&) { r.options.fullscreen = true; }},
+    {"scale", true,
+     [](Reading& r, const std::string& v) {
+       if (auto scale = WholeNumber(v, 1, kMaxScale)) {
+         r.options.scale = *scale;
+       } else {
+         r.Fail("--scale needs a whole number from 1 to " + std::to_string(kMaxScale) + ", not '" + ShownName(v) +
+                "'");
+       }
+     }},
+    {"mute", false, [](Reading& r, const std::string&) { r.options.mute = true; }},
+    {"no-hold", false, [](Reading& r, const std::string&) { r.options.no_hold = true; }},
+    {"presenter", true,
+     [](Reading& r, const std::string& v) {
+       if (v == "auto") {
+         r.options.presenter = Options::Presenter::kAuto;
+       } else if (v == "card") {
+         r.options.presenter = Options::Presenter::kCard;
+       } else if (v == "framebuffer") {
+         r.options.presenter = Options::Presenter::kFramebuffer;
+       } else {
+         r.Fail("--presenter needs auto, card or framebuffer, not '" + ShownName(v) + "'");
+       }
+     }},
+    {"screenshot-dir", true, [](Reading& r, const std::string& v) { r.options.screenshot_dir = v; }},
+    {"allow-shot-paths", false, [](Reading& r, const std::string&) { r.options.allow_shot_paths = true; }},
+};
+constexpr int kRows = static_cast<int>(std::size(kOptionRows));
+
+// getopt_long's code of a row: -h is --help; the others have no short form.
+constexpr int kHelpCode = 'h';
+constexpr int kFirstCode = 256;
+int CodeOf(int row) { return row == 0 ? kHelpCode : kFirstCode + row; }
+int RowOf(int code) {
+  if (code == kHelpCode) return 0;
+  return code > kFirstCode && code < kFirstCode + kRows ? code - kFirstCode : -1;
+}
+
+// getopt_long's table, made from the rows.
+const std::vector<option>& LongOptions() {
+  static const std::vector<option> table = [] {
+    std::vector<option> t;
+    for (int i = 0; i < kRows; ++i)
+      t.push_back({kOptionRows[i].name, kOptionRows[i].takes_value ? required_argument : no_argument, nullptr,
+                   CodeOf(i)});
+    t.push_back({nullptr, 0, nullptr, 0});
+    return t;
+  }();
+  return table;
+}
 
 std::string NameOf(int code) {
-  if (code == kHelp) return "--help";
-  for (const option* o = kLongOptions; o->name; ++o) {
-    if (o->val == code) {
-      std::string name = "--";
-      name.append(o->name);
-      return name;
-    }
-  }
+  if (int row = RowOf(code); row >= 0) return std::string("--") + kOptionRows[row].name;
   std::string name = "-";
   name.push_back(static_cast<char>(code));
   return name;
@@ -85,8 +132,8 @@ std::optional<int> WholeNumber(std::string_view text, int min, int max) {
 std::vector<std::string> Matches(std::string_view arg) {
   std::string_view name = arg.substr(2, arg.find('=') == std::string_view::npos ? arg.npos : arg.find('=') - 2);
   std::vector<std::string> found;
-  for (const option* o = kLongOptions; o->name; ++o) {
-    if (std::string_view(o->name).substr(0, name.size()) == name) found.push_back(std::string("--") + o->name);
+  for (const OptionRow& o : kOptionRows) {
+    if (std::string_view(o.name).substr(0, name.size()) == name) found.push_back(std::string("--") + o.name);
   }
   return found;
 }
@@ -96,14 +143,8 @@ std::vector<std::string> Matches(std::string_view arg) {
 bool ParseOptions(int argc, const char* const* argv, Options& options, std::string& error) {
   options = Options{};
   error.clear();
-  bool help = false;
-  bool version = false;
+  Reading r{options, error};
   std::vector<int> seen;
-  // The first thing wrong is the one said; parsing goes on, since --help
-  // anywhere wins.
-  auto fail = [&error](std::string message) {
-    if (error.empty()) error = std::move(message);
-  };
 
   // getopt_long may reorder the pointers it is given; never the caller's.
   std::vector<char*> args;
@@ -114,112 +155,62 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, std::stri
   // "-": arguments that are no options come back in place, as code 1;
   // ":": a missing value comes back as ':'.
   for (;;) {
-    const int code = getopt_long(argc, args.data(), "-:h", kLongOptions, nullptr);
+    const int code = getopt_long(argc, args.data(), "-:h", LongOptions().data(), nullptr);
     if (code == -1) break;
     const std::string arg = optind - 1 < argc && optind >= 1 ? args[optind - 1] : "";
     if (code == 1) {
-      fail("unexpected argument '" + ShownName(optarg) + "' (the game takes options only)");
+      r.Fail("unexpected argument '" + ShownName(optarg) + "' (the game takes options only)");
       continue;
     }
     if (code == ':') {
-      fail("option " + NameOf(optopt) + " needs a value");
+      r.Fail("option " + NameOf(optopt) + " needs a value");
       continue;
     }
     if (code == '?') {
       if (optopt != 0 && arg.rfind("--", 0) == 0) {
-        fail("option " + NameOf(optopt) + " takes no value");
+        r.Fail("option " + NameOf(optopt) + " takes no value");
       } else if (optopt != 0) {
-        fail("unknown option '-" + ShownName(std::string(1, static_cast<char>(optopt))) + "'");
+        r.Fail("unknown option '-" + ShownName(std::string(1, static_cast<char>(optopt))) + "'");
       } else if (auto m = Matches(arg); m.size() > 1) {
         std::string list;
         for (const std::string& n : m) list += (list.empty() ? "" : ", ") + n;
-        fail("option '" + ShownName(arg) + "' is ambiguous: it could be " + list);
+        r.Fail("option '" + ShownName(arg) + "' is ambiguous: it could be " + list);
       } else {
         const std::string shown = arg.substr(0, arg.find('='));
-        fail("unknown option '" + ShownName(shown) + "'");
+        r.Fail("unknown option '" + ShownName(shown) + "'");
       }
       continue;
     }
-    if (code == kHelp) {
-      help = true;
+    const int row = RowOf(code);
+    if (row < 0) continue;
+    if (code == kHelpCode) {
+      r.help = true;
       continue;
     }
     // Each option once: a second value would silently win over the first.
     bool again = false;
     for (int s : seen) again = again || s == code;
     if (again) {
-      fail("option " + NameOf(code) + " is given more than once");
+      r.Fail("option " + NameOf(code) + " is given more than once");
       continue;
     }
     seen.push_back(code);
     const std::string value = optarg ? optarg : "";
-    auto needs_value = [&] {
-      if (!value.empty()) return true;
-      fail("option " + NameOf(code) + " needs a value");
-      return false;
-    };
-    switch (code) {
-      case kVersion: version = true; break;
-      case kHeadless: options.headless = true; break;
-      case kTimedemo: options.timedemo = true; break;
-      case kFullscreen: options.fullscreen = true; break;
-      case kMute: options.mute = true; break;
-      case kNoHold: options.no_hold = true; break;
-      case kAllowShotPaths: options.allow_shot_paths = true; break;
-      case kReplay:
-        if (needs_value()) options.replay = value;
-        break;
-      case kRecord:
-        if (needs_value()) options.record = value;
-        break;
-      case kTrace:
-        if (needs_value()) options.trace = value;
-        break;
-      case kScreenshotDir:
-        if (needs_value()) options.screenshot_dir = value;
-        break;
-      case kFps:
-        if (!needs_value()) break;
-        if (auto fps = WholeNumber(value, kMinFps, kMaxFps)) {
-          options.fps = *fps;
-        } else {
-          fail("--fps needs a whole number from " + std::to_string(kMinFps) + " to " + std::to_string(kMaxFps) +
-               ", not '" + ShownName(value) + "'");
-        }
-        break;
-      case kScale:
-        if (!needs_value()) break;
-        if (auto scale = WholeNumber(value, 1, kMaxScale)) {
-          options.scale = *scale;
-        } else {
-          fail("--scale needs a whole number from 1 to " + std::to_string(kMaxScale) + ", not '" +
-               ShownName(value) + "'");
-        }
-        break;
-      case kPresenter:
-        if (!needs_value()) break;
-        if (value == "auto") {
-          options.presenter = Options::Presenter::kAuto;
-        } else if (value == "card") {
-          options.presenter = Options::Presenter::kCard;
-        } else if (value == "framebuffer") {
-          options.presenter = Options::Presenter::kFramebuffer;
-        } else {
-          fail("--presenter needs auto, card or framebuffer, not '" + ShownName(value) + "'");
-        }
-        break;
-      default: break;
+    if (kOptionRows[row].takes_value && value.empty()) {
+      r.Fail("option " + NameOf(code) + " needs a value");
+      continue;
     }
+    kOptionRows[row].apply(r, value);
   }
   // Whatever follows "--" is no option either.
-  if (optind < argc) fail("unexpected argument '" + ShownName(argv[optind]) + "'");
-  if (help) {
+  if (optind < argc) r.Fail("unexpected argument '" + ShownName(argv[optind]) + "'");
+  if (r.help) {
     error.clear();
     options.action = Options::kHelp;
     return true;
   }
   if (!error.empty()) return false;
-  if (version) {
+  if (r.version) {
     options.action = Options::kVersion;
     return true;
   }
@@ -228,6 +219,12 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, std::stri
     return false;
   }
   return true;
+}
+
+std::vector<std::string> OptionNames() {
+  std::vector<std::string> names;
+  for (const OptionRow& o : kOptionRows) names.push_back(std::string("--") + o.name);
+  return names;
 }
 
 std::string UsageText() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -42,5 +43,8 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, std::stri
 // wrong option, on standard error).
 std::string HelpText();
 std::string UsageText();
+
+// Every long option, with its two dashes.
+std::vector<std::string> OptionNames();
 
 }  // namespace app

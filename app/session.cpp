@@ -125,9 +125,9 @@ std::optional<Identity> IdentityOf(std::string path) {
 
 // Counts the flight frames for the timedemo (page copies of the landing
 // message and of GAME OVER are no flight frames) and passes them on.
-struct FrameCounter final : game::FlightObserver {
-  game::FlightObserver* trace = nullptr;
-  game::FlightObserver* other = nullptr;
+struct FrameCounter final : flight::FlightObserver {
+  flight::FlightObserver* trace = nullptr;
+  flight::FlightObserver* other = nullptr;
   std::uint64_t frames = 0;
   void OnNewRound(const game::GameState& g) override {
     if (trace) trace->OnNewRound(g);
@@ -152,8 +152,10 @@ struct Session::Parts {
   std::unique_ptr<platform::Recorder> recorder;
   std::unique_ptr<flight::TraceWriter> trace;
   FrameCounter counter;
+  bool prepare_tried = false;
   bool prepared = false;
   bool outputs_opened = false;
+  bool outputs_open = false;
 };
 
 Session::Session(SessionConfig config) : config_(std::move(config)), parts_(std::make_unique<Parts>()) {}
@@ -165,6 +167,7 @@ Session::~Session() {
 
 bool Session::Prepare(int* status) {
   Parts& p = *parts_;
+  p.prepare_tried = true;
   if (config_.keys == SessionConfig::Keys::kReplay) {
     try {
       p.script = platform::LoadReplay(config_.replay);
@@ -218,14 +221,19 @@ bool Session::OpenOutputs(int* status) {
   // Emptied only once both are open, so a failure leaves either as it was.
   p.record_file.Empty();
   p.trace_file.Empty();
+  p.outputs_open = true;
   return true;
 }
 
 void Session::Start(platform::Presenter& presenter) {
   Parts& p = *parts_;
-  int ignored = 0;
-  if (!p.prepared) Prepare(&ignored);
-  if (!p.outputs_opened) OpenOutputs(&ignored);
+  // A replay that could not be read, or an output that could not be opened,
+  // is no run: going on would play from the keyboard, or lose the record.
+  int status = 0;
+  if (!p.prepared && (p.prepare_tried || !Prepare(&status)))
+    throw std::logic_error("a session whose Prepare failed cannot start");
+  if (!p.outputs_open && (p.outputs_opened || !OpenOutputs(&status)))
+    throw std::logic_error("a session whose outputs could not be opened cannot start");
   platform::MachineSetup setup;
   setup.fps = config_.fps;
   setup.realtime = config_.realtime;

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "game/screen.h"
-#include "game/state.h"
+#include "flight/observer.h"
+#include "game/vocabulary/screen.h"
+#include "game/vocabulary/state.h"
 #include "platform/host/presenter.h"
 #include "platform/input/keyboard.h"
 #include "platform/input/stdin_stream.h"
@@ -31,7 +32,7 @@ struct SessionConfig {
   std::string record;                         // every ask written here, in the replay format
   std::string trace;                          // one JSON line per flight frame
   // Another observer of the flight beside the trace (tests, tools).
-  game::FlightObserver* flight_observer = nullptr;
+  flight::FlightObserver* flight_observer = nullptr;
   // Another taker of the pictures than the PNG writer (checks that hash them).
   platform::ShotTaker* shot_taker = nullptr;
   int fps = 60;
@@ -75,7 +76,8 @@ class Session {
   // The same in steps, for tests and tools that hold the presenter: Prepare
   // and OpenOutputs (each false with the message said and `status` set),
   // Start with a presenter that outlives the session, then Play. Start does
-  // the steps not done yet.
+  // the steps not done yet, and refuses (std::logic_error) a session whose
+  // Prepare or OpenOutputs failed, whether it ran them or the caller did.
   bool Prepare(int* status);
   bool OpenOutputs(int* status);
   void Start(platform::Presenter& presenter);

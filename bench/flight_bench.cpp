@@ -22,7 +22,7 @@ using game::Screen;
 // going nowhere.
 class Flight {
  public:
-  explicit Flight(game::FlightObserver* observer = nullptr)
+  explicit Flight(flight::FlightObserver* observer = nullptr)
       : null_(std::fopen("/dev/null", "w")), observer_(observer) {
     app::SessionConfig config;
     config.keys = app::SessionConfig::Keys::kSource;
@@ -49,7 +49,7 @@ class Flight {
   platform::HeadlessPresenter presenter_;
   std::FILE* null_;
   std::unique_ptr<app::Session> session_;
-  game::FlightObserver* observer_;
+  flight::FlightObserver* observer_;
   game::GameState g_;
   Screen next_ = Screen::Flight;
 };

@@ -22,7 +22,7 @@ constexpr float kGravityReturns = 30.0f;
 constexpr float kCeiling = 25.0f;
 constexpr std::int16_t kSideStep = 5;
 
-void Report(game::FlightObserver* observer, const GameState& g, const char* outcome) {
+void Report(flight::FlightObserver* observer, const GameState& g, const char* outcome) {
   if (observer) observer->OnFrame(g, outcome);
 }
 
@@ -65,7 +65,7 @@ void Ceiling(GameState& g) {
   if (g.lander_y <= kCeiling) g.lander_y = kCeiling;
 }
 
-Screen NewRound(GameState& g, platform::Machine& m, game::FlightObserver* observer) {
+Screen NewRound(GameState& g, platform::Machine& m, flight::FlightObserver* observer) {
   // Only the first descent of a game really switches; later ones find the
   // mode in force and leave the hidden page (crash or landing picture) alone.
   m.SetScreenMode(platform::Mode640x350, 1, 0);
@@ -76,7 +76,7 @@ Screen NewRound(GameState& g, platform::Machine& m, game::FlightObserver* observ
   return Screen::Flight;
 }
 
-Screen FlightFrame(GameState& g, platform::Machine& m, game::FlightObserver* observer) {
+Screen FlightFrame(GameState& g, platform::Machine& m, flight::FlightObserver* observer) {
   // Show what the last pass drew; the page copy is where the frame is paced.
   m.CopyPage(1, 0);
   m.ClearScreen();

@@ -3,8 +3,7 @@
 
 #include <string>
 
-#include "game/state.h"
-#include "platform/input/pc_keys.h"
+#include "game/vocabulary/state.h"
 #include "platform/machine/machine.h"
 
 namespace flight {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "game/screen.h"
-#include "game/state.h"
+#include "flight/observer.h"
+#include "game/vocabulary/state.h"
 #include "platform/values/line_output.h"
 
 namespace flight {
@@ -16,7 +16,7 @@ namespace flight {
 // FILE*; each line goes to the file whole as it is written, so a trace is
 // complete up to the last frame even when the program is stopped from
 // outside, and one that cannot take more ends with a whole line.
-class TraceWriter : public game::FlightObserver {
+class TraceWriter : public flight::FlightObserver {
  public:
   // `name` is the file's name in messages.
   explicit TraceWriter(std::FILE* out, std::string name = "trace");

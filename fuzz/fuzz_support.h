@@ -88,7 +88,7 @@ inline std::FILE* NullConsole() {
 // is built, so a fuzzer keeps one run for each.
 class QuietSession {
  public:
-  explicit QuietSession(bool redirected, game::FlightObserver* observer = nullptr) {
+  explicit QuietSession(bool redirected, flight::FlightObserver* observer = nullptr) {
     app::SessionConfig config;
     config.keys = app::SessionConfig::Keys::kSource;
     config.flight_observer = observer;

@@ -11,7 +11,7 @@
 
 #include "app/session.h"
 #include "fuzz_support.h"
-#include "game/state.h"
+#include "game/vocabulary/state.h"
 
 #ifndef LANDER_SOURCE_DIR
 #define LANDER_SOURCE_DIR "."
@@ -42,7 +42,7 @@ void CheckTable(const game::GameState& g, const char* where) {
   }
 }
 
-class Watch : public game::FlightObserver {
+class Watch : public flight::FlightObserver {
  public:
   void OnNewRound(const game::GameState& g) override { CheckGame(g, "new round"); }
   void OnFrame(const game::GameState& g, const char*) override {

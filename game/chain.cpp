@@ -12,7 +12,7 @@ void Pause(GameState& g, platform::Machine& m) {
   m.Pause();
 }
 
-Screen RunScreen(Screen screen, GameState& g, platform::Machine& m, FlightObserver* observer) {
+Screen RunScreen(Screen screen, GameState& g, platform::Machine& m, flight::FlightObserver* observer) {
   switch (screen) {
     case Screen::Title: return TitleScreen(g, m);
     case Screen::Menu: return MenuScreen(g, m);
@@ -25,7 +25,7 @@ Screen RunScreen(Screen screen, GameState& g, platform::Machine& m, FlightObserv
   return Screen::Title;
 }
 
-void RunChain(GameState& g, platform::Machine& m, FlightObserver* observer, Screen first) {
+void RunChain(GameState& g, platform::Machine& m, flight::FlightObserver* observer, Screen first) {
   // No screen calls the next one: each names it, and this loop runs it, so a
   // run of any number of games keeps a constant stack depth.
   Screen next = first;

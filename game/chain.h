@@ -1,18 +1,19 @@
 // The chain of screens: one loop that runs the screen named last.
 #pragma once
 
-#include "game/screen.h"
-#include "game/state.h"
+#include "flight/observer.h"
+#include "game/vocabulary/screen.h"
+#include "game/vocabulary/state.h"
 #include "platform/machine/machine.h"
 
 namespace game {
 
 // Runs one screen and names the next.
-Screen RunScreen(Screen screen, GameState& g, platform::Machine& m, FlightObserver* observer);
+Screen RunScreen(Screen screen, GameState& g, platform::Machine& m, flight::FlightObserver* observer);
 
 // Runs the chain from `first` until the program ends (ProgramExit or
 // RuntimeError propagate to the caller). Constant stack depth.
-[[noreturn]] void RunChain(GameState& g, platform::Machine& m, FlightObserver* observer = nullptr,
+[[noreturn]] void RunChain(GameState& g, platform::Machine& m, flight::FlightObserver* observer = nullptr,
                            Screen first = Screen::Title);
 
 }  // namespace game

@@ -1,8 +1,8 @@
 // The screens around the flight: title, menu, story, game over and score table.
 #pragma once
 
-#include "game/screen.h"
-#include "game/state.h"
+#include "game/vocabulary/screen.h"
+#include "game/vocabulary/state.h"
 #include "platform/machine/machine.h"
 
 namespace game {

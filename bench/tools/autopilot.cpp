@@ -28,7 +28,7 @@
 
 #include "app/session.h"
 #include "game/chain.h"
-#include "game/state.h"
+#include "game/vocabulary/state.h"
 #include "platform/host/headless_presenter.h"
 #include "platform/input/pc_keys.h"
 #include "platform/machine/machine.h"
@@ -48,7 +48,7 @@ constexpr float kHoverSpeed = 0.25f;
 // started while it still reads 31 keeps gravity out altogether.
 constexpr float kBurstDue = 31.0f;
 
-class Pilot : public platform::KeySource, public game::FlightObserver {
+class Pilot : public platform::KeySource, public flight::FlightObserver {
  public:
   Pilot(long long frames, int think, bool hover) : frames_left_(frames), think_(think), hover_(hover) {}
   // The state the pilot reads its instruments from.

@@ -1,4 +1,4 @@
-// The picture the monitor shows: RGBA conversion, raw hashes and PNG files.
+// The picture the monitor shows: as 0xAARRGGBB words, as a hash of its raw bytes, and as PNG files.
 #pragma once
 
 #include <array>
@@ -25,11 +25,14 @@ std::array<std::uint32_t, 256> ArgbColours(const ScreenState& s);
 // what tests compare instead of encoded image files.
 std::uint64_t PictureHash(const ScreenState& s);
 
-// Writes the visible picture as a PNG, through a temporary file of its own
-// in the same folder (created where nothing else can be, and checked) and a
-// rename, so that no half-written file is ever left. A plain file of that
-// name is replaced; anything else (a folder, a link, a device) is refused.
-// Returns false with `error` set.
+// Writes the visible picture as a PNG. Two writers stand behind these: on
+// the desktop png_file.cpp encodes with libpng into a temporary file of its
+// own in the same folder (created where nothing else can be, and checked)
+// and renames it, so that no half-written file is ever left; in the browser
+// web_png.cpp hands the words to the page's PNG encoder as a download, and
+// leaves an empty file of the name so that the names keep the same rules. A
+// plain file of that name is replaced; anything else (a folder, a link, a
+// device) is refused. Returns false with `error` set.
 bool WritePng(const ScreenState& s, const std::string& path, std::string* error = nullptr);
 
 // The same for a name that must be new: a name that exists already, in any

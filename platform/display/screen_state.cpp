@@ -93,7 +93,11 @@ const std::array<Rgb6, 16> kStandardColours = {{
     {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
 }};
 
-ScreenState::ScreenState() { LoadStandardColours(*this); }
+std::array<Rgb6, 256> StandardRegisters() {
+  std::array<Rgb6, 256> registers{};
+  std::copy(kStandardColours.begin(), kStandardColours.end(), registers.begin());
+  return registers;
+}
 
 void NotePagesOfMode(ScreenMode mode, std::array<std::size_t, 2>& drawn) {
   const ModeInfo& info = InfoOf(mode);
@@ -102,19 +106,7 @@ void NotePagesOfMode(ScreenMode mode, std::array<std::size_t, 2>& drawn) {
 
 void ResetScreen(ScreenState& s, const std::array<std::size_t, 2>& drawn) {
   for (std::size_t p = 0; p < s.pages.size(); ++p) std::memset(s.pages[p].data(), 0, std::min(drawn[p], s.pages[p].size()));
-  // Every other field as a new screen has it; a new field of the screen
-  // must be copied here too.
-  static const ScreenState& fresh = *new ScreenState();
-  s.mode = fresh.mode;
-  s.active_page = fresh.active_page;
-  s.visual_page = fresh.visual_page;
-  s.foreground = fresh.foreground;
-  s.cursor_row = fresh.cursor_row;
-  s.cursor_col = fresh.cursor_col;
-  s.window_top = fresh.window_top;
-  s.window_bottom = fresh.window_bottom;
-  s.registers = fresh.registers;
-  s.changes = fresh.changes;
+  s.settings() = ScreenSettings{};
 }
 
 std::optional<int> PixelCoord(double v) {

@@ -32,26 +32,37 @@ extern const std::array<Rgb6, 16> kStandardColours;
 
 inline constexpr int kMaxPixels = 640 * 480;
 
-// One display state for the whole run. Pages hold colour numbers, row-major,
-// with the width of the mode in force. The text screen keeps its characters
-// as pixels too (8 x 16 cells, light grey on black) so that one presenter
-// path shows every mode.
-struct ScreenState {
+// The registers as a new screen has them: the standard colours in 0 to 15,
+// black in the rest.
+std::array<Rgb6, 256> StandardRegisters();
+
+// Everything of the screen but its pages, as a new screen has it: what a
+// reset puts back with one assignment.
+struct ScreenSettings {
   ScreenMode mode = ModeText80x25;
   int active_page = 0;
   int visual_page = 0;
-  std::array<std::array<std::uint8_t, kMaxPixels>, 2> pages{};
   int foreground = 7;
   int cursor_row = 1;
   int cursor_col = 1;
   int window_top = 1;      // text window rows
   int window_bottom = 24;
-  std::array<Rgb6, 256> registers{};
+  std::array<Rgb6, 256> registers = StandardRegisters();
   // Bumped by every operation that may change what the monitor shows (the
   // visual page or the registers), so a presenter redraws only on change.
   std::uint64_t changes = 0;
+  friend bool operator==(const ScreenSettings&, const ScreenSettings&) = default;
+};
 
-  ScreenState();
+// One display state for the whole run. Pages hold colour numbers, row-major,
+// with the width of the mode in force. The text screen keeps its characters
+// as pixels too (8 x 16 cells, light grey on black) so that one presenter
+// path shows every mode.
+struct ScreenState : ScreenSettings {
+  std::array<std::array<std::uint8_t, kMaxPixels>, 2> pages{};
+
+  ScreenSettings& settings() { return *this; }
+  const ScreenSettings& settings() const { return *this; }
   std::uint8_t* ActivePage() { return pages[active_page].data(); }
   const std::uint8_t* VisualPage() const { return pages[visual_page].data(); }
   const ModeInfo& Info() const { return InfoOf(mode); }

@@ -13,6 +13,7 @@
 
 #include "platform/display/screen_state.h"
 #include "platform/input/keyboard.h"
+#include "platform/input/pc_keys.h"
 #include "platform/machine/screenshots.h"
 #include "platform/values/errors.h"
 #include "platform/values/text_file.h"
@@ -93,7 +94,7 @@ class Machine {
   void Locate(int row, int col);
   void PrintText(std::string_view text);
 
-  // Keyboard.
+  // Keyboard: the keys come back as the key texts of pc_keys.h (platform::keys).
   std::string PollKey();
   std::string InputLine();
 

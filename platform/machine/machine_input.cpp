@@ -1,4 +1,4 @@
-// The keyboard services: PollKey, and InputLine with its line editor.
+// The keyboard services: PollKey, and InputLine with the line editor on the screen.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/display/text_cells.h"
-#include "platform/input/pc_keys.h"
+#include "platform/input/line_editor.h"
 #include "platform/host/pacer.h"
 #include "platform/machine/machine.h"
 
@@ -15,14 +15,7 @@ namespace platform {
 
 namespace {
 
-// The input line holds at most this many characters.
-constexpr std::size_t kMaxLine = kMaxInputLine;
-
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-
-bool IsWordChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
 
 // One text item out of a typed line; nothing when the line must be typed again.
 std::optional<std::string> ParseItem(const std::string& line) {
@@ -164,144 +157,33 @@ KeyEvent Machine::AwaitKey(AskFor what) {
   }
 }
 
-// The line editor. Returns the typed line after Enter (the text cursor then
-// at column 1 of the next row), or nothing after a break (the text cursor
-// right after the typed text, every waiting key discarded).
+// The line editor on the screen. Returns the typed line after Enter (the
+// text cursor then at column 1 of the next row), or nothing after a break
+// (the text cursor right after the typed text, every waiting key discarded).
 std::optional<std::string> Machine::EditLine() {
   LineView view(screen_);
-  std::string line;
-  std::size_t pos = 0;
-  bool insert = false;  // the input starts in overwrite mode
-
-  auto type = [&](char c) {
-    if (pos < line.size() && !insert) {
-      line[pos++] = c;
-      return true;
-    }
-    if (line.size() >= kMaxLine) {
-      Beep();
-      return false;
-    }
-    line.insert(pos, 1, c);
-    ++pos;
-    return true;
-  };
-  auto word_left = [&] {
-    while (pos > 0 && !IsWordChar(line[pos - 1])) --pos;
-    while (pos > 0 && IsWordChar(line[pos - 1])) --pos;
-  };
-  auto word_right = [&] {
-    while (pos < line.size() && IsWordChar(line[pos])) ++pos;
-    while (pos < line.size() && !IsWordChar(line[pos])) ++pos;
-  };
-
+  LineEditor editor;
   for (;;) {
-    view.ShowCursor(pos, insert);
+    view.ShowCursor(editor.pos(), editor.insert());
     KeyEvent key = AwaitKey();
     view.HideCursor();
-    if (key.kind == KeyEvent::kNoText) continue;
-    bool is_break = key.kind == KeyEvent::kBreak || key.text == keys::Char(keys::Ctrl('C'));
-    if (is_break) {
-      pos = line.size();
-      keyboard_.Discard();
-      view.PlaceTextCursorAfter(line.size());
-      return std::nullopt;
+    const LineEdit edit = editor.Key(key);
+    switch (edit.kind) {
+      case LineEdit::kNothing:
+        continue;
+      case LineEdit::kBreak:
+        keyboard_.Discard();
+        view.PlaceTextCursorAfter(editor.line().size());
+        return std::nullopt;
+      case LineEdit::kEnter:
+        view.PlaceTextCursorAfter(editor.line().size());
+        NewLine(screen_);
+        return editor.line();
+      case LineEdit::kEdited:
+        break;
     }
-    const std::string& t = key.text;
-    if (t.size() == 1) {
-      char c = t[0];
-      switch (c) {
-        case keys::kEnter:
-          view.PlaceTextCursorAfter(line.size());
-          NewLine(screen_);
-          return line;
-        case keys::kBackspace:  // at the start it takes the first character
-          if (pos > 0) {
-            line.erase(--pos, 1);
-          } else if (!line.empty()) {
-            line.erase(0, 1);
-          }
-          break;
-        case keys::kEsc:
-        case keys::Ctrl('U'):
-          line.clear();
-          pos = 0;
-          insert = false;
-          break;
-        case keys::Ctrl('K'):
-          pos = 0;
-          insert = false;
-          break;
-        case keys::Ctrl('N'):
-          pos = line.size();
-          insert = false;
-          break;
-        case keys::Ctrl('B'):
-          word_left();
-          insert = false;
-          break;
-        case keys::Ctrl('F'):
-          word_right();
-          insert = false;
-          break;
-        case keys::Ctrl('E'):
-          line.erase(pos);
-          insert = false;
-          break;
-        case keys::kLineFeed:  // Ctrl+J
-          insert = false;
-          break;
-        case keys::Ctrl('R'):
-          insert = !insert;
-          break;
-        case keys::kTab:
-          // Blanks up to the next multiple of 8 of the edit position.
-          do {
-            if (!type(' ')) break;
-          } while (pos % 8 != 0);
-          break;
-        default:
-          type(c);
-          break;
-      }
-    } else if (t.size() == 2 && t[0] == '\0') {
-      unsigned char scan = static_cast<unsigned char>(t[1]);
-      switch (scan) {
-        case keys::kHome: pos = 0; insert = false; break;
-        case keys::kEnd: pos = line.size(); insert = false; break;
-        case keys::kLeft:
-          if (pos > 0) --pos;
-          insert = false;
-          break;
-        case keys::kRight:
-          insert = false;
-          if (pos < line.size()) {
-            ++pos;
-          } else if (line.size() < kMaxLine) {
-            line.push_back(' ');
-            ++pos;
-          } else {
-            Beep();
-          }
-          break;
-        case keys::kCtrlLeft: word_left(); insert = false; break;
-        case keys::kCtrlRight: word_right(); insert = false; break;
-        case keys::kCtrlEnd: line.erase(pos); insert = false; break;
-        case keys::kIns: insert = !insert; break;
-        case keys::kDel:
-          if (pos < line.size()) line.erase(pos, 1);
-          break;
-        case keys::kF11:
-        case keys::kF12:
-          break;
-        default:
-          if (scan >= keys::kF1 && scan <= keys::kF10) break;
-          Beep();  // an extended key with no meaning here
-          break;
-      }
-    }
-    // Any other key text is not a key of the editor and changes nothing.
-    view.Draw(line);
+    if (edit.beep) Beep();
+    view.Draw(editor.line());
   }
 }
 

@@ -72,6 +72,84 @@ TEST_F(CliTest, HelpAndVersion) {
   EXPECT_EQ(version.out.substr(0, version.out.find('\n') + 1), "lander 1.0.0\n");
 }
 
+// The help and the usage word for word: a change to either is a change the
+// player reads, made on purpose here too.
+TEST_F(CliTest, TheHelpAndTheUsageAreExactlyThese) {
+  const std::string help =
+    "usage: lander [OPTIONS]\n"
+    "\n"
+    "Steer the falling lander onto the rolling cart: Up thrusts, Left and Right\n"
+    "move it sideways, Esc gives up the game. The title text LOGO.DIZ is read\n"
+    "from the current directory, else from the game's installed data folder.\n"
+    "\n"
+    "Options:\n"
+    "  --fps N          frames per second of the flight, 10 to 240 (default 60)\n"
+    "  --record FILE    play from the keyboard and write every key taken to FILE\n"
+    "  --replay FILE    take the keys from a replay file instead of the keyboard\n"
+    "  --headless       no window, no sound, no waiting; needs --replay or\n"
+    "                   redirected standard input\n"
+    "  --timedemo       with --headless --replay: run as fast as possible and\n"
+    "                   print the flight frames per second at the end\n"
+    "  --trace FILE     write one JSON line for every flight frame to FILE\n"
+    "  --fullscreen     start on the whole screen\n"
+    "  --scale N        window size as N times 640x480, 1 to 16 (default: the\n"
+    "                   largest that fits the screen)\n"
+    "  --mute           start with the bell off (Scroll Lock switches it)\n"
+    "  --no-hold        the game goes on when the window loses the focus\n"
+    "  --presenter=auto|card|framebuffer\n"
+    "                   how the window draws: its own choice, the graphics card,\n"
+    "                   or the CPU\n"
+    "  --screenshot-dir DIR\n"
+    "                   where Print Screen saves pictures (default: the pictures\n"
+    "                   folder of user-dirs.dirs, else ~/Pictures, in Lander/)\n"
+    "  --allow-shot-paths\n"
+    "                   let a replay's shot events write outside the current\n"
+    "                   folder (absolute names, names through ..)\n"
+    "  -h, --help       print this help and exit\n"
+    "  --version        print the version and exit\n"
+    "Long options may be shortened to any unambiguous beginning; each option\n"
+    "may be given once.\n"
+    "\n"
+    "Window keys:\n"
+    "  Up, Left, Right  thrust and steer; Esc gives up the game\n"
+    "  Alt+Enter        fullscreen on and off\n"
+    "  Print Screen     save the picture (a new lander-NNNN.png, never over a file,\n"
+    "                   in the pictures folder or --screenshot-dir); the menu key too\n"
+    "  Pause            hold the game until the next key\n"
+    "  Scroll Lock      the bell off and on\n"
+    "  closing the window ends the game at once\n"
+    "\n"
+    "Replay files start with the line \"lander-replay 1\"; every further line is\n"
+    "GAP key NAME, GAP type \"TEXT\", GAP shot FILE.png or GAP end, where GAP is\n"
+    "the number of asks of the keyboard that find no key before the event.\n"
+    "A shot only makes a new file in the current folder (see --allow-shot-paths).\n"
+    "\n"
+    "When standard input is a file, a pipe or a socket, keys and typed lines are\n"
+    "read from it and the game ends at its end.\n"
+    "\n"
+    "Exit status: 0 at every end of the game, 1 when the window cannot be opened,\n"
+    "2 for a wrong option, a malformed replay, a file that cannot be opened or\n"
+    "outputs that are the same file as an input or each other, 3 when the record,\n"
+    "the trace or the printed result could not be written to the end (the game\n"
+    "went on), 129, 130 and 143 after SIGHUP, SIGINT and SIGTERM.\n"
+    "\n"
+    "Report bugs to the Lander developers <lander@example.org>; a --record of the\n"
+    "session and its --trace help to find them.\n";
+  const std::string usage =
+    "usage: lander [--fps N] [--record FILE] [--replay FILE] [--headless] [--timedemo] [--trace FILE]\n"
+    "              [--fullscreen] [--scale N] [--mute] [--no-hold] [--presenter=auto|card|framebuffer]\n"
+    "              [--screenshot-dir DIR] [--allow-shot-paths]\n"
+    "       lander --help | --version\n";
+  ProgramResult r = Run({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, help);
+  EXPECT_EQ(r.err, "");
+  ProgramResult wrong = Run({"--bogus"});
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_EQ(wrong.err, "lander: unknown option '--bogus'\n" + usage);
+  EXPECT_EQ(wrong.out, "");
+}
+
 TEST_F(CliTest, WrongUseGivesAShortMessageAndStatus2) {
   struct Case {
     std::vector<std::string> args;

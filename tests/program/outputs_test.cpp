@@ -90,19 +90,19 @@ void Precious(const fs::path& dir, const std::string& name = "precious.txt") {
 
 class OutputsTest : public ::testing::Test {
  protected:
-  ProgramResult RunCase(const Case& c, TempFolder& folder) {
-    fs::copy_file(testing_support::DataFolder() / "LOGO.DIZ", folder.path() / "LOGO.DIZ");
-    if (c.make) c.make(folder.path());
-    const auto before = Snapshot(folder.path());
+  ProgramResult RunCase(const Case& c, const fs::path& dir) {
+    fs::copy_file(testing_support::DataFolder() / "LOGO.DIZ", dir / "LOGO.DIZ");
+    if (c.make) c.make(dir);
+    const auto before = Snapshot(dir);
     ProgramRun run;
     run.args = c.args;
-    run.dir = folder.path();
+    run.dir = dir;
     run.stdout_path = scratch_ / "stdout";
     run.stderr_path = scratch_ / "stderr";
     run.hang_seconds = 20;
     if (c.adjust) c.adjust(run);
     ProgramResult r = testing_support::RunProgram(run);
-    auto after = Snapshot(folder.path());
+    auto after = Snapshot(dir);
     for (const auto& [name, content] : before) {
       bool may = false;
       for (const std::string& m : c.may_change) may = may || m == name;
@@ -262,8 +262,12 @@ TEST_F(OutputsTest, NothingThePlayerDidNotNameAsAnOutputChanges) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempFolder folder("lander-outputs-case");
-    ProgramResult r = RunCase(c, folder);
+    // The game's folder inside a folder of the case's own, so that what
+    // lands beside the game's folder (through ..) is the case's doing alone.
+    TempFolder outer("lander-outputs-case");
+    const fs::path dir = outer.path() / "game";
+    fs::create_directory(dir);
+    ProgramResult r = RunCase(c, dir);
     EXPECT_EQ(r.status, c.status);
     const std::string err = Slurp(scratch_ / "stderr");
     if (c.err.size() > 3 && c.err.substr(c.err.size() - 3) == "...") {
@@ -272,7 +276,8 @@ TEST_F(OutputsTest, NothingThePlayerDidNotNameAsAnOutputChanges) {
       EXPECT_EQ(err, c.err);
     }
     EXPECT_LT(r.seconds, c.status == 0 || c.status == 3 ? 5.0 : kPrompt);
-    if (c.check) c.check(folder.path(), r);
+    if (c.check) c.check(dir, r);
+    EXPECT_EQ(Snapshot(outer.path()).size(), 1u) << "something was written beside the game's folder";
   }
 }
 

@@ -63,7 +63,7 @@ class Hasher : public platform::ShotTaker {
 };
 
 // Counts what the flight reports.
-struct Outcomes : game::FlightObserver {
+struct Outcomes : flight::FlightObserver {
   std::map<std::string, int> count;
   void OnFrame(const game::GameState&, const char* outcome) override { ++count[outcome]; }
 };

@@ -17,7 +17,7 @@
 #include "platform/host/headless_presenter.h"
 #include "flight/trace.h"
 #include "game/chain.h"
-#include "game/state.h"
+#include "game/vocabulary/state.h"
 #include "platform/values/errors.h"
 #include "platform/host/headless_presenter.h"
 #include "platform/machine/machine.h"
@@ -142,7 +142,7 @@ class RandomPlayer : public platform::KeySource {
 constexpr int kRuns = 2;
 std::atomic<int> g_runs_warm{0};
 
-class Watch : public game::FlightObserver {
+class Watch : public flight::FlightObserver {
  public:
   explicit Watch(std::FILE* trace) : trace_(trace) {}
   void OnNewRound(const game::GameState& g) override {

@@ -28,7 +28,7 @@ struct Outcome {
 // Runs the chain of screens from the title until the program ends. A
 // run-time error goes through the error stop, as the program's main does.
 inline Outcome RunGame(game::GameState& g, testing_support::TestMachine& tm,
-                       game::FlightObserver* observer = nullptr) {
+                       flight::FlightObserver* observer = nullptr) {
   Outcome out;
   out.status = tm.session().Play([&](game::GameState&, platform::Machine& m) { game::RunChain(g, m, observer); });
   out.error = tm.session().error_stopped();
@@ -47,7 +47,7 @@ class GameRun : public InDataFolder {
   game::GameState g;
   testing_support::TestMachine tm;
   testing_support::ScriptSource& script() { return tm.script(); }
-  Outcome Run(game::FlightObserver* observer = nullptr) { return RunGame(g, tm, observer); }
+  Outcome Run(flight::FlightObserver* observer = nullptr) { return RunGame(g, tm, observer); }
 };
 
 // Script pieces, each for one screen's asks.
@@ -94,7 +94,7 @@ class StopWhen : public platform::KeySource {
 };
 
 // Counts what the flight reports.
-struct FlightLog : game::FlightObserver {
+struct FlightLog : flight::FlightObserver {
   std::vector<game::GameState> rounds;  // at every NewRound
   std::vector<std::string> outcomes;    // every frame's outcome but "fly"
   std::vector<game::GameState> at_outcome;

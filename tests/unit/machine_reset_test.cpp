@@ -41,7 +41,7 @@ class Watcher : public platform::KeySource {
   }
 };
 
-class Outcomes : public game::FlightObserver {
+class Outcomes : public flight::FlightObserver {
  public:
   std::string log;
   void OnNewRound(const game::GameState& g) override { log += "round " + std::to_string(g.lives) + "\n"; }
@@ -192,17 +192,15 @@ TEST_F(MachineReset, LeavesTheScreenAsANewMachineHasIt) {
   new_session.Start(other_presenter);
   const platform::ScreenState& got = m.screen();
   const platform::ScreenState& want = new_session.machine().screen();
+  // Every setting (mode, pages shown and drawn on, colours, cursor, text
+  // window, change counter) at once, so a new one cannot be forgotten.
+  EXPECT_TRUE(got.settings() == want.settings()) << "a screen setting differs from a new machine's";
   EXPECT_EQ(got.mode, want.mode);
-  EXPECT_EQ(got.active_page, want.active_page);
-  EXPECT_EQ(got.visual_page, want.visual_page);
-  EXPECT_TRUE(got.pages == want.pages) << "a page holds drawing from before the reset";
   EXPECT_EQ(got.foreground, want.foreground);
   EXPECT_EQ(got.cursor_row, want.cursor_row);
   EXPECT_EQ(got.cursor_col, want.cursor_col);
-  EXPECT_EQ(got.window_top, want.window_top);
-  EXPECT_EQ(got.window_bottom, want.window_bottom);
-  EXPECT_TRUE(got.registers == want.registers);
   EXPECT_EQ(got.changes, want.changes);
+  EXPECT_TRUE(got.pages == want.pages) << "a page holds drawing from before the reset";
   EXPECT_EQ(m.asks(), 0u);
   EXPECT_EQ(m.frames(), 0u);
   EXPECT_EQ(m.random().state(), new_session.machine().random().state());

@@ -1,6 +1,7 @@
 // Tests of the display modes, pages, colour registers and the drawing operations, to the pixel.
 #include "platform/display/font.h"
 #include "platform/display/screen_state.h"
+#include "platform/display/text_cells.h"
 
 #include <gtest/gtest.h>
 
@@ -506,6 +507,20 @@ TEST(Changes, EveryOperationThatMayChangeThePictureIsCounted) {
       [&] { platform::DrawCircle(*s, 9, 9, 3, 1); },
       [&] { platform::CopyPage(*s, 1, 0); },
       [&] { platform::WriteColorRegister(*s, 1, 0, 0, 0); },
+      // The text operations draw cells too.
+      [&] { platform::PrintText(*s, "A", [] {}); },
+      [&] { platform::PutChar(*s, 'B'); },
+      [&] { platform::DrawCell(*s, 2, 2, 'C', 3); },
+      [&] {
+        platform::Locate(*s, s->window_bottom, 1);
+        platform::NewLine(*s);  // scrolls the window
+      },
+      [&] { platform::DrawCursorBar(*s, 3, 3, 10, 4); },
+      [&] {  // a cell put back (keeping it changes nothing)
+        platform::CellPixels kept;
+        EXPECT_TRUE(platform::SaveCell(*s, 3, 3, kept));
+        platform::RestoreCell(*s, kept);
+      },
       [&] { platform::SetScreenMode(*s, platform::Mode640x480); },
   };
   for (const auto& op : ops) {
