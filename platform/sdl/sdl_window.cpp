@@ -1,5 +1,5 @@
-// The game's window through SDL2: the 16-colour picture in 4:3 (platform/sdl/canvas.h, drawn the way
-// platform/sdl/draw_path.h chooses), the keyboard and game controllers, the bell, the hold, the close button.
+// The open window: its events, the keyboard and game controllers, the hold, the title, the close button
+// (opened by platform/sdl/open_window.cpp; its pictures drawn by platform/sdl/canvas.h).
 //
 // The hold: when the window loses the focus (unless no_hold), is minimised
 // or hidden, or the player presses Pause, Pump does not return: it blocks on
@@ -14,22 +14,17 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdint>
-#include <cstdlib>
 #include <map>
 #include <optional>
 #include <thread>
-#include <vector>
 
-#include "platform/display/icon.h"
 #include "platform/host/wait_loop.h"
 #include "platform/sdl/bell.h"
 #include "platform/sdl/canvas.h"
-#include "platform/sdl/draw_path.h"
-#include "platform/sdl/probes.h"
 #include "platform/sdl/sdl_handles.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_pad.h"
+#include "platform/sdl/window_core.h"
 #include "platform/values/stop_signals.h"
 
 namespace platform {
@@ -53,14 +48,9 @@ constexpr int kMaxWaitMs = 1000;
 constexpr auto kControllerPoll = milliseconds(10);
 // How long a notice stays in the title.
 constexpr auto kNoticeTime = std::chrono::seconds(4);
-// The window's icon, drawn by the game.
-constexpr int kIconSize = 64;
-
-constexpr char kTitle[] = "Lander";
 constexpr char kHeldTitle[] = "Lander - held while the window is away";
 constexpr char kPausedTitle[] = "Lander - paused, any key goes on";
 
-// Only one window at a time: SDL's video state is the process's.
 bool g_window_open = false;
 const char* g_path_name = "";
 
@@ -195,7 +185,7 @@ class SdlWindow final : public Presenter, private EventPort {
   }
 
   void UpdateTitle() {
-    std::string title = kTitle;
+    std::string title = kWindowTitle;
     if (holding_)
       title = paused_ ? kPausedTitle : kHeldTitle;
     else if (notice_until_)
@@ -385,7 +375,7 @@ class SdlWindow final : public Presenter, private EventPort {
   bool swallow_text_ = false;
   bool redraw_ = false;
   bool fullscreen_ = false;
-  std::string title_ = kTitle;
+  std::string title_ = kWindowTitle;
   std::string notice_;
   std::optional<Clock::time_point> notice_until_;
 
@@ -394,131 +384,15 @@ class SdlWindow final : public Presenter, private EventPort {
   bool pads_ = false;
 };
 
-// The largest whole multiple of 640x480 that fits the desktop, with room
-// for a title bar; at least once.
-int ChooseScale(int requested) {
-  if (requested > 0) return requested;
-  SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 2;
-  int scale = 1;
-  while (640 * (scale + 1) <= usable.w && 480 * (scale + 1) + 48 <= usable.h) ++scale;
-  return scale;
-}
-
-// What `renderer` says of itself, and an OpenGL's renderer string.
-RendererFacts FactsOf(SDL_Renderer* renderer) {
-  SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return {};
-  RendererFacts facts{info.name, (info.flags & SDL_RENDERER_SOFTWARE) != 0, ""};
-  if (facts.software || facts.name == "software" || !IsOpenGl(facts.name)) return facts;
-  // The renderer's context is current: its renderer string says who draws.
-  using GetString = const unsigned char* (*)(unsigned int);
-  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-  constexpr unsigned int kGlRenderer = 0x1F01;
-  const unsigned char* text = get_string ? get_string(kGlRenderer) : nullptr;
-  if (text) facts.gl_renderer = reinterpret_cast<const char*>(text);
-  return facts;
-}
-
-// The window's framebuffer as the framebuffer path needs it, or nullptr.
-SDL_Surface* Framebuffer(SDL_Window* window) {
-  // The window's own framebuffer, not one SDL emulates with a texture.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  SDL_Surface* s = SDL_GetWindowSurface(window);
-  if (s && s->format->BytesPerPixel == 4) return s;
-  return nullptr;
-}
-
-// The canvas for `path` in `window`, or nullptr with `error` saying why.
-std::unique_ptr<Canvas> MakeCanvas(SDL_Window* window, SdlWindowOptions::Path path, std::string& error) {
-  if (path != SdlWindowOptions::kFramebuffer) {
-    RendererHandle renderer(SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE));
-    if (!renderer) renderer.reset(SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE));
-    if (renderer && path == SdlWindowOptions::kAuto && DrawsOnTheCpu(FactsOf(renderer.get()))) {
-      renderer.reset();
-    } else if (renderer) {
-      g_path_name = "card";
-      return MakeCardCanvas(std::move(renderer));
-    } else if (path == SdlWindowOptions::kCard) {
-      error = std::string("cannot draw in the window: ") + SDL_GetError();
-      return nullptr;
-    }
-  }
-  if (SDL_Surface* surface = Framebuffer(window)) {
-    g_path_name = "framebuffer";
-    return MakeFramebufferCanvas(window, surface);
-  }
-  if (RendererHandle renderer{SDL_CreateRenderer(window, -1, 0)}) {
-    // A framebuffer in pixels of another size: the renderer shows the picture.
-    g_path_name = "card";
-    return MakeCardCanvas(std::move(renderer));
-  }
-  error = std::string("cannot draw in the window: ") + SDL_GetError();
-  return nullptr;
-}
-
-// SDL's settings for the game's window, before SDL starts.
-void SetHints() {
-  // Our pacing decides when a picture goes up; waiting for the monitor's
-  // refresh inside a present would break the frame timing.
-  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  // Ctrl+C and kill are the program's to handle (platform/values/stop_signals.h); SDL's
-  // own handlers would turn them into a window close with exit code 0.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // The name sound mixers show, and the window class the desktop entry's
-  // StartupWMClass names (SDL reads it from the environment only).
-  SDL_SetHint(SDL_HINT_APP_NAME, kTitle);
-  setenv("SDL_VIDEO_X11_WMCLASS", "lander", 0);
-}
-
-// The window, hidden until the way to draw is settled: a renderer that
-// needs another kind of window makes SDL replace the first one, which would
-// flash on the desktop as a window opening, closing and opening again.
-WindowHandle HiddenWindow(const SdlWindowOptions& options) {
-  const int scale = ChooseScale(options.scale);
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
-  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  WindowHandle window(
-      SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale, flags));
-  if (!window) return window;
-  SDL_SetWindowMinimumSize(window.get(), 320, 240);
-  std::vector<std::uint8_t> icon = IconRgba(kIconSize);
-  if (SurfaceHandle s{SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), kIconSize, kIconSize, 32, kIconSize * 4,
-                                                         SDL_PIXELFORMAT_RGBA32)}) {
-    SDL_SetWindowIcon(window.get(), s.get());
-  }
-  return window;
-}
-
 }  // namespace
 
 std::string SdlWindowPath() { return g_path_name; }
 
-std::unique_ptr<Presenter> OpenSdlWindow(const SdlWindowOptions& options, std::string* error) {
-  auto fail = [error](const std::string& why) -> std::unique_ptr<Presenter> {
-    if (error) *error = why;
-    return nullptr;
-  };
-  if (g_window_open) return fail("cannot open a window: one is open already");
-  SdlWindowOptions::Path path = SdlWindowOptions::kAuto;
-  if (std::string why; !AskedPath(options.path, std::getenv("LANDER_PRESENTER"), path, why)) return fail(why);
-  SetHints();
-  SdlVideo video(SDL_Init(SDL_INIT_VIDEO) == 0);
-  if (!video) return fail(std::string("cannot open a window: ") + SDL_GetError());
-  // Without a display SDL falls back on drivers that show nothing; a game
-  // nobody can see or close is no window. They serve only when asked for.
-  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-  if (ShowsNothing(driver, SDL_GetHint(SDL_HINT_VIDEODRIVER))) return fail("cannot open a window: no display to show it on");
+bool SdlWindowIsOpen() { return g_window_open; }
 
-  WindowHandle window = HiddenWindow(options);
-  if (!window) return fail(std::string("cannot open a window: ") + SDL_GetError());
-  const char* render_driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-  path = PathBeforeRenderer(path, {driver, render_driver ? render_driver : "", !NoGraphicsDevice()});
-  std::string why;
-  std::unique_ptr<Canvas> canvas = MakeCanvas(window.get(), path, why);
-  if (!canvas) return fail(why);
-  SDL_ShowWindow(window.get());
+std::unique_ptr<Presenter> MakeSdlWindow(const SdlWindowOptions& options, SdlVideo video, WindowHandle window,
+                                         std::unique_ptr<Canvas> canvas, const char* path_name) {
+  g_path_name = path_name;
   return std::make_unique<SdlWindow>(options, std::move(video), std::move(window), std::move(canvas));
 }
 
