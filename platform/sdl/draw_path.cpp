@@ -33,7 +33,8 @@ bool AskedPath(SdlWindowOptions::Path option, const char* env, SdlWindowOptions:
 }
 
 bool ShowsNothing(std::string_view driver, const char* asked) {
-  return (driver == "offscreen" || driver == "dummy") && !(asked && std::string_view(asked).find(driver) != std::string_view::npos);
+  const bool named = asked && std::string_view(asked).find(driver) != std::string_view::npos;
+  return (driver == "offscreen" || driver == "dummy") && !named;
 }
 
 SdlWindowOptions::Path PathBeforeRenderer(SdlWindowOptions::Path asked, const DrawingMachine& machine) {

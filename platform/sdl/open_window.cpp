@@ -135,7 +135,8 @@ std::unique_ptr<Presenter> OpenSdlWindow(const SdlWindowOptions& options, std::s
   // Without a display SDL falls back on drivers that show nothing; a game
   // nobody can see or close is no window. They serve only when asked for.
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-  if (ShowsNothing(driver, SDL_GetHint(SDL_HINT_VIDEODRIVER))) return fail("cannot open a window: no display to show it on");
+  if (ShowsNothing(driver, SDL_GetHint(SDL_HINT_VIDEODRIVER)))
+    return fail("cannot open a window: no display to show it on");
 
   WindowHandle window = HiddenWindow(options);
   if (!window) return fail(std::string("cannot open a window: ") + SDL_GetError());

@@ -223,7 +223,8 @@ TEST(FrameFiller, ReusedAcrossSizesThatChangeOneAtATimeItFillsAsAFreshOneDoes) {
     // Pixel for pixel over the whole frame: the picture, and nothing written outside it.
     EXPECT_TRUE(got == want) << s.w << "x" << s.h << " in " << s.rect_w << "x" << s.rect_h;
     // Every row of the new rectangle written, nothing outside it.
-    EXPECT_EQ(rows, (std::vector<RowSpan>{{rect.y, rect.y + rect.h}})) << s.w << "x" << s.h << " in " << s.rect_w << "x" << s.rect_h;
+    EXPECT_EQ(rows, (std::vector<RowSpan>{{rect.y, rect.y + rect.h}}))
+        << s.w << "x" << s.h << " in " << s.rect_w << "x" << s.rect_h;
     // The picture again, unchanged: nothing to write.
     rows.clear();
     reused.SetPicture(pixels.data(), s.w, s.h, colours);

@@ -58,7 +58,8 @@ TEST(DrawPath, DriversThatShowNothingServeOnlyWhenAskedFor) {
       {"dummy", "x11,dummy", false},    {"", nullptr, false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(platform::ShowsNothing(c.driver, c.asked), c.nothing) << c.driver << " asked " << (c.asked ? c.asked : "-");
+    EXPECT_EQ(platform::ShowsNothing(c.driver, c.asked), c.nothing)
+        << c.driver << " asked " << (c.asked ? c.asked : "-");
 }
 
 TEST(DrawPath, BeforeARendererTheFramebufferWhereOnlyTheCpuCouldDraw) {
