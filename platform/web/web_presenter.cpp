@@ -53,7 +53,7 @@ constexpr int kShift = 1 << 8, kCtrl = 1 << 9, kAlt = 1 << 10, kMeta = 1 << 11, 
 // the tab is shown.
 constexpr int kHiddenWaitMs = 1000;
 // Why the game waits, for the page (which shows nothing of it; tests look).
-enum WaitFor { kTime = 0, kKey = 1, kShownAgain = 2 };
+enum PageWait { kTime = 0, kKey = 1, kShownAgain = 2 };
 
 }  // namespace
 
@@ -144,32 +144,29 @@ bool WebPresenter::TakeEvents(Keyboard& keyboard, PumpReport& report) {
 }
 
 PumpReport WebPresenter::Pump(Keyboard& keyboard, Clock::time_point deadline, bool wake_on_key) {
-  PumpReport report;
-  bool queued = wake_on_key && keyboard.Waiting() > 0;
-  for (;;) {
-    queued |= TakeEvents(keyboard, report);
-    // A hidden tab holds the game where it is, as long as it stays hidden;
-    // the game asks nothing meanwhile, so a record made across it is the
-    // same as one made without it.
-    if (lander_page_hidden()) {
-      typematic_.Stop();
-      lander_page_wait(kHiddenWaitMs, kShownAgain);
-      continue;
-    }
-    const auto now = Now();
-    if (auto repeat = typematic_.Due(now)) queued |= keyboard.Push(*repeat);
-    report.keys_queued = queued;
-    // A picture asked for is taken at the next ask: that ask comes now.
-    if (wake_on_key && (queued || report.shots_asked > 0)) return report;
-    if (now >= deadline) return report;
-    auto wake = deadline;
-    if (auto repeat = typematic_.Next()) wake = std::min(wake, *repeat);
-    // The browser's timers count whole milliseconds; the last fraction of
-    // one is not worth a timer that may fire late.
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count();
-    if (ms < 1 && wake == deadline) return report;
-    lander_page_wait(static_cast<int>(std::clamp<long long>(ms, 1, 60'000)), wake_on_key ? kKey : kTime);
+  return WaitForDeadlineOrKey(*this, keyboard, deadline, wake_on_key);
+}
+
+void WebPresenter::Poll(Keyboard& keyboard, PumpReport& report) {
+  report.keys_queued |= TakeEvents(keyboard, report);
+  // A hidden tab holds the game where it is, as long as it stays hidden;
+  // the game asks nothing meanwhile, so a record made across it is the
+  // same as one made without it.
+  hidden_ = lander_page_hidden() != 0;
+  if (hidden_) typematic_.Stop();
+}
+
+void WebPresenter::Repeat(Keyboard& keyboard, PumpReport& report, Clock::time_point now) {
+  if (auto repeat = typematic_.Due(now)) report.keys_queued |= keyboard.Push(*repeat);
+}
+
+void WebPresenter::Block(Keyboard&, PumpReport&, Clock::time_point now, Clock::time_point until, WaitFor why) {
+  if (why == WaitFor::kHeld) {
+    lander_page_wait(kHiddenWaitMs, kShownAgain);
+    return;
   }
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+  lander_page_wait(static_cast<int>(std::clamp<long long>(ms, 1, 60'000)), why == WaitFor::kKey ? kKey : kTime);
 }
 
 void WebPresenter::Beep() { lander_page_beep(); }

@@ -7,11 +7,12 @@
 
 #include "platform/display/sharp_scale.h"
 #include "platform/host/presenter.h"
+#include "platform/host/wait_loop.h"
 #include "platform/web/web_keys.h"
 
 namespace platform::web {
 
-class WebPresenter final : public Presenter {
+class WebPresenter final : public Presenter, private EventPort {
  public:
   void Show(const ScreenState& screen) override;
   PumpReport Pump(Keyboard& keyboard, Clock::time_point deadline, bool wake_on_key) override;
@@ -35,11 +36,23 @@ class WebPresenter final : public Presenter {
   // Takes the page's waiting events; true when a key went to the queue.
   bool TakeEvents(Keyboard& keyboard, PumpReport& report);
 
+  // The wait's events: platform/host/wait_loop.h.
+  void Poll(Keyboard& keyboard, PumpReport& report) override;
+  bool Held() const override { return hidden_; }
+  void Repeat(Keyboard& keyboard, PumpReport& report, Clock::time_point now) override;
+  std::optional<Clock::time_point> NextWake() const override { return typematic_.Next(); }
+  void Block(Keyboard& keyboard, PumpReport& report, Clock::time_point now, Clock::time_point until,
+             WaitFor why) override;
+  // The browser's timers count whole milliseconds; the last fraction of
+  // one is not worth a timer that may fire late.
+  Clock::duration Resolution() const override { return std::chrono::milliseconds(1); }
+
   std::vector<std::uint32_t> rgba_;
   std::vector<std::uint32_t> seen_;
   SharpScaler scaler_;
   Typematic typematic_;
   std::function<std::string()> record_;
+  bool hidden_ = false;  // the page's tab is hidden
 };
 
 }  // namespace platform::web

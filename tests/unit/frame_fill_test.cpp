@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <random>
 #include <vector>
@@ -171,3 +172,63 @@ TEST(ToSeenRgba, ThePictureAsTheWindowShowsItAtASizeWhereEveryPixelStaysSharp) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sizes a window's picture goes through, one of the picture's width,
+// its height, the rectangle's width or its height changing at each step.
+struct Shape {
+  int w, h, rect_w, rect_h;
+};
+constexpr Shape kOneAtATime[] = {
+    {640, 350, 640, 480},   // the start
+    {640, 350, 640, 960},   // the rectangle's height
+    {640, 350, 1280, 960},  // its width: whole across
+    {640, 200, 1280, 960},  // the picture's height
+    {320, 200, 1280, 960},  // its width
+    {320, 200, 1000, 960},  // seams across
+    {320, 200, 1000, 750},
+    {320, 400, 1000, 750},  // more rows than the last picture
+    {320, 400, 1000, 300},  // a rectangle lower than the picture
+    {640, 400, 1000, 300},  // more columns
+    {640, 400, 500, 300},   // a rectangle narrower than the picture
+    {640, 480, 500, 300},
+    {640, 480, 640, 300},
+    {640, 480, 640, 480},   // a plain copy
+};
+
+}  // namespace
+
+TEST(FrameFiller, ReusedAcrossSizesThatChangeOneAtATimeItFillsAsAFreshOneDoes) {
+  constexpr int kFrameW = 1300, kFrameH = 970;
+  std::mt19937 random(13);
+  std::array<std::uint32_t, 256> colours{};
+  for (auto& c : colours) c = static_cast<std::uint32_t>(random());
+  FrameFiller reused;
+  std::vector<std::uint32_t> got(static_cast<std::size_t>(kFrameW) * kFrameH, 0);
+  for (const Shape& s : kOneAtATime) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(s.w) * s.h);
+    // Mostly the sixteen colours, with a few other bytes that take the long way.
+    for (auto& p : pixels) p = static_cast<std::uint8_t>(random() % 64 == 0 ? random() % 256 : random() % 16);
+    const PictureRect rect{(kFrameW - s.rect_w) / 2, (kFrameH - s.rect_h) / 2, s.rect_w, s.rect_h};
+    // The fresh one fills the same frame as it was before.
+    std::vector<std::uint32_t> want = got;
+    FrameFiller fresh;
+    fresh.SetPicture(pixels.data(), s.w, s.h, colours);
+    std::vector<RowSpan> fresh_rows;
+    fresh.Fill(want.data(), kFrameW, rect, true, fresh_rows);
+    std::vector<RowSpan> rows;
+    reused.SetPicture(pixels.data(), s.w, s.h, colours);
+    reused.Fill(got.data(), kFrameW, rect, false, rows);
+    // Pixel for pixel over the whole frame: the picture, and nothing written outside it.
+    EXPECT_TRUE(got == want) << s.w << "x" << s.h << " in " << s.rect_w << "x" << s.rect_h;
+    // Every row of the new rectangle written, nothing outside it.
+    EXPECT_EQ(rows, (std::vector<RowSpan>{{rect.y, rect.y + rect.h}}))
+        << s.w << "x" << s.h << " in " << s.rect_w << "x" << s.rect_h;
+    // The picture again, unchanged: nothing to write.
+    rows.clear();
+    reused.SetPicture(pixels.data(), s.w, s.h, colours);
+    reused.Fill(got.data(), kFrameW, rect, false, rows);
+    EXPECT_TRUE(rows.empty());
+  }
+}

@@ -199,3 +199,46 @@ TEST(SharpScaler, MatchesTheCardsTwoStepsAndKeepsEveryPixelCentreItsOwnColour) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sizes a window's picture goes through, one of the picture's width,
+// its height, the texture's width or its height changing at each step.
+struct Shape {
+  int w, h, tw, th;
+};
+constexpr Shape kOneAtATime[] = {
+    {640, 350, 640, 960},   // the start: whole across, stretched down
+    {640, 350, 640, 480},   // the texture's height
+    {640, 350, 800, 480},   // the texture's width: now stretched across
+    {640, 200, 800, 480},   // the picture's height
+    {320, 200, 800, 480},   // the picture's width
+    {320, 200, 320, 480},   // back to whole across
+    {320, 200, 320, 200},   // a plain copy
+    {320, 240, 320, 200},   // the picture taller than its texture
+    {320, 240, 301, 200},   // narrower too
+    {640, 240, 301, 200},
+    {640, 240, 301, 960},
+    {640, 480, 301, 960},
+    {640, 480, 1280, 960},  // whole multiples both ways
+    {640, 350, 1280, 960},
+};
+
+}  // namespace
+
+TEST(SharpScaler, ReusedAcrossSizesThatChangeOneAtATimeItFillsAsAFreshOneDoes) {
+  std::mt19937 random(11);
+  SharpScaler reused;
+  for (const Shape& s : kOneAtATime) {
+    std::vector<std::uint32_t> src(static_cast<std::size_t>(s.w) * s.h);
+    for (auto& p : src) p = static_cast<std::uint32_t>(random());
+    const int pitch = s.tw + 2;
+    std::vector<std::uint32_t> got(static_cast<std::size_t>(pitch) * s.th, 0x5a5a5a5au);
+    std::vector<std::uint32_t> want = got;
+    reused.Scale(src.data(), s.w, s.h, s.tw, s.th, got.data(), pitch);
+    SharpScaler fresh;
+    fresh.Scale(src.data(), s.w, s.h, s.tw, s.th, want.data(), pitch);
+    // Pixel for pixel, the padding beyond each row included.
+    EXPECT_TRUE(got == want) << s.w << "x" << s.h << " to " << s.tw << "x" << s.th;
+  }
+}
