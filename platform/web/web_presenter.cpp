@@ -100,26 +100,12 @@ bool WebPresenter::TakeEvents(Keyboard& keyboard, PumpReport& report) {
         DomKey press{key, code, static_cast<char32_t>(character), (event & kShift) != 0, (event & kCtrl) != 0,
                      (event & kAlt) != 0, (event & kMeta) != 0, (event & kAltGraph) != 0};
         const KeyAction action = MapDomKey(press);
-        switch (action.kind) {
-          case KeyAction::kNothing:
-            break;
-          case KeyAction::kKey:
-            queued |= keyboard.Push(action.key);
-            // The break is handled once, as the PC's break routine did.
-            if (action.key.kind == KeyEvent::kBreak)
-              typematic_.Stop();
-            else
-              typematic_.Press(code, action.key, Now());
-            break;
-          case KeyAction::kScreenshot:
-            typematic_.Stop();
-            ++report.shots_asked;
-            break;
-          case KeyAction::kToggleFullscreen:
-            typematic_.Stop();
-            lander_page_toggle_fullscreen();
-            break;
-        }
+        typematic_.Press(code, action, Now());
+        KeyOutput out;
+        Collect(action, out);
+        for (const KeyEvent& k : out.keys) queued |= keyboard.Push(k);
+        if (out.screenshot) ++report.shots_asked;
+        if (out.toggle_fullscreen) lander_page_toggle_fullscreen();
         break;
       }
       case kKeyUp:
@@ -157,13 +143,15 @@ PumpReport WebPresenter::Pump(Keyboard& keyboard, Clock::time_point deadline, bo
       continue;
     }
     const auto now = Now();
-    if (auto repeat = typematic_.Due(now)) queued |= keyboard.Push(*repeat);
+    std::vector<KeyEvent> repeats;
+    typematic_.Repeat(now, repeats);
+    for (const KeyEvent& k : repeats) queued |= keyboard.Push(k);
     report.keys_queued = queued;
     // A picture asked for is taken at the next ask: that ask comes now.
     if (wake_on_key && (queued || report.shots_asked > 0)) return report;
     if (now >= deadline) return report;
     auto wake = deadline;
-    if (auto repeat = typematic_.Next()) wake = std::min(wake, *repeat);
+    if (const auto repeat = typematic_.Next()) wake = std::min(wake, *repeat);
     // The browser's timers count whole milliseconds; the last fraction of
     // one is not worth a timer that may fire late.
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count();

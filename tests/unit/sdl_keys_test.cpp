@@ -14,7 +14,7 @@ using platform::KeyAction;
 using platform::KeyEvent;
 
 std::string Describe(const KeyAction& a) {
-  static const char* kKinds[] = {"nothing", "key", "await text", "screenshot", "fullscreen", "pause", "mute"};
+  static const char* kKinds[] = {"nothing", "key", "types", "screenshot", "fullscreen", "pause", "mute"};
   std::string s = kKinds[a.kind];
   if (a.kind == KeyAction::kKey || a.alt_if_plain) {
     static const char* kKeyKinds[] = {"text", "no text", "break"};
@@ -31,7 +31,7 @@ KeyAction NoText() { return {KeyAction::kKey, KeyEvent{KeyEvent::kNoText, {}}}; 
 KeyAction Break() { return {KeyAction::kKey, KeyEvent{KeyEvent::kBreak, {}}}; }
 KeyAction Of(KeyAction::Kind k) { return {k, {}}; }
 KeyAction Await(int keycode) {
-  KeyAction a{KeyAction::kAwaitText, {}};
+  KeyAction a{KeyAction::kTypes, {}};
   a.plain = keycode;
   return a;
 }
@@ -252,7 +252,7 @@ TEST(TextInput, EveryCodeOfTheUpperHalfIsTypedByItsCharacter) {
 TEST(TextInput, RightAltIsAltGrOnlyWhenItMakesAnotherCharacter) {
   // With a plain right Alt the text is the key's own letter: the key is Alt+Q.
   const KeyAction q = platform::MapKeyDown(SDL_SCANCODE_Q, SDLK_q, KMOD_RALT);
-  ASSERT_EQ(q.kind, KeyAction::kAwaitText);
+  ASSERT_EQ(q.kind, KeyAction::kTypes);
   EXPECT_EQ(platform::ResolveText(q, "q"), std::vector<KeyEvent>{KeyEvent::Ext(16)});
   EXPECT_EQ(platform::ResolveText(q, "Q"), std::vector<KeyEvent>{KeyEvent::Ext(16)});
   // As AltGr it types what the layout puts there.
