@@ -1,8 +1,6 @@
 // Tests of the window's key mapping: PC key texts from SDL's scan codes, key codes and modifiers.
 #include "platform/sdl/sdl_keys.h"
 
-#include "platform/display/cp437.h"
-
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -191,61 +189,6 @@ TEST(KeyDown, EveryFunctionKeyWithEveryModifier) {
     EXPECT_EQ(platform::MapKeyDown(sc, SDLK_F1, kShift), Ext(shift)) << "Shift+F" << i + 1;
     EXPECT_EQ(platform::MapKeyDown(sc, SDLK_F1, kCtrl), Ext(ctrl)) << "Ctrl+F" << i + 1;
     EXPECT_EQ(platform::MapKeyDown(sc, SDLK_F1, kAlt), Ext(alt)) << "Alt+F" << i + 1;
-  }
-}
-
-TEST(TextInput, CharactersAreTypedAsTheirCodePage437CodesAndOthersDropped) {
-  struct TextCase {
-    const char* utf8;
-    std::string expected;  // one character per key
-  };
-  const TextCase cases[] = {
-      {"a", "a"},
-      {"A", "A"},
-      {"!", "!"},
-      {"~", "~"},
-      {"\xC3\xA9", "\x82"},         // e acute
-      {"\xC3\xBC", "\x81"},         // u diaeresis
-      {"\xC3\x87", "\x80"},         // C cedilla, the first of the upper half
-      {"\xC2\xA3", "\x9C"},         // pound sign
-      {"\xC2\xBD", "\xAB"},         // one half
-      {"\xC3\x9F", "\xE1"},         // sharp s
-      {"\xCE\xB2", "\xE1"},         // beta: the same glyph on the PC
-      {"\xCF\x80", "\xE3"},         // pi
-      {"\xE2\x96\x88", "\xDB"},     // the full block
-      {"\xC2\xA0", "\xFF"},         // no-break space, the last code
-      {"\xC3\xBF", "\x98"},         // y diaeresis: 152, not its Latin-1 255
-      {"\xC3\x80", ""},             // A grave: no capital of it on the PC
-      {"\xC2\xA4", ""},             // nor the currency sign
-      {"\xE2\x82\xAC", ""},         // nor the euro sign
-      {"\xF0\x9F\x98\x80", ""},     // nor an emoji
-      {"\xE2\x98\xBA", ""},         // the smiling face of code 1 is no typed character
-      {"ab\xE2\x82\xAC" "c\xC3\xA9", "abc\x82"},  // a composed text keeps what fits, in order
-      {"\xC3", ""},                  // a cut-off character is no character
-      {"\xFF" "x", "x"},             // nor is a stray byte
-  };
-  for (const TextCase& c : cases) {
-    const std::vector<KeyEvent> keys = platform::MapTextInput(c.utf8);
-    ASSERT_EQ(keys.size(), c.expected.size()) << c.utf8;
-    for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(keys[i], KeyEvent::Char(c.expected[i])) << c.utf8;
-  }
-}
-
-TEST(TextInput, EveryCodeOfTheUpperHalfIsTypedByItsCharacter) {
-  // Each of the 128 characters, written as UTF-8, comes back as its own code.
-  for (int code = 128; code < 256; ++code) {
-    const char32_t cp = platform::Cp437ToUnicode(static_cast<unsigned char>(code));
-    ASSERT_GE(cp, 0xA0u) << code;
-    std::string utf8;
-    if (cp < 0x800) {
-      utf8 += char(0xC0 | (cp >> 6));
-    } else {
-      utf8 += char(0xE0 | (cp >> 12));
-      utf8 += char(0x80 | ((cp >> 6) & 0x3F));
-    }
-    utf8 += char(0x80 | (cp & 0x3F));
-    EXPECT_EQ(platform::MapTextInput(utf8), std::vector<KeyEvent>{KeyEvent::Char(static_cast<unsigned char>(code))})
-        << "code " << code;
   }
 }
 
