@@ -1,4 +1,4 @@
-// The PC keyboard every port brings its keys through: the keys, the modifiers, the rules that make key texts, the typematic.
+// The PC keyboard every port brings its keys through: its keys, modifiers, key-text rules and typematic.
 //
 // A port (the window, the page, a controller) keeps only a table from its
 // own key codes to the PC's keys below and hands each press here with the

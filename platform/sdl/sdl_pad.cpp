@@ -39,6 +39,26 @@ constexpr PadRow kPadRows[] = {
     {kPadA, PcKey::kEnter},   {kPadStart, PcKey::kEnter}, {kPadB, PcKey::kEsc},    {kPadBack, PcKey::kEsc},
 };
 
+// The left stick's ways as the PC's keys: screen directions, the stick's y
+// grows downwards.
+struct StickRow {
+  int axis;
+  int way;
+  PcKey key;
+};
+constexpr StickRow kStickRows[] = {
+    {kPadLeftX, -1, PcKey::kLeft},
+    {kPadLeftX, 1, PcKey::kRight},
+    {kPadLeftY, -1, PcKey::kUp},
+    {kPadLeftY, 1, PcKey::kDown},
+};
+
+PcKey PcKeyOfStick(int axis, int way) {
+  for (const StickRow& row : kStickRows)
+    if (row.axis == axis && row.way == way) return row.key;
+  return PcKey::kNone;
+}
+
 // The key text of a PC key pressed alone, for the controller's keys.
 std::optional<KeyEvent> PlainKey(PcKey key) {
   const KeyAction action = MapPcKey(PcPress{key, {}, 0});
@@ -81,10 +101,8 @@ void GamepadTranslator::Axis(int pad, int axis, int value, Clock::time_point now
   if (way != 0) held_.Release({pad, StickSource(axis, way)});
   way = next;
   if (next == 0) return;
-  // Screen directions: the stick's y grows downwards.
-  const PcKey key =
-      axis == kPadLeftX ? (next < 0 ? PcKey::kLeft : PcKey::kRight) : (next < 0 ? PcKey::kUp : PcKey::kDown);
-  Press({pad, StickSource(axis, next)}, *PlainKey(key), true, now, out);
+  const std::optional<KeyEvent> key = PlainKey(PcKeyOfStick(axis, next));
+  if (key) Press({pad, StickSource(axis, next)}, *key, true, now, out);
 }
 
 void GamepadTranslator::Removed(int pad) {
