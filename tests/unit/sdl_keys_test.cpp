@@ -145,6 +145,8 @@ const Case kCases[] = {
     {"NumLock", SDL_SCANCODE_NUMLOCKCLEAR, SDLK_NUMLOCKCLEAR, kNum, Of(KeyAction::kNothing)},
     {"a desktop shortcut", SDL_SCANCODE_E, SDLK_e, KMOD_LGUI, Of(KeyAction::kNothing)},
     {"a key the PC never had", SDL_SCANCODE_VOLUMEUP, SDLK_VOLUMEUP, kNone, NoText()},
+    {"a scan code beyond SDL's types what its key code is", SDL_NUM_SCANCODES + 7, 'x', kNone, Await('x')},
+    {"a negative scan code", -1, SDLK_UNKNOWN, kNone, NoText()},
     {"Print Screen", SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, kNone, Of(KeyAction::kScreenshot)},
     {"Menu key", SDL_SCANCODE_APPLICATION, SDLK_APPLICATION, kNone, Of(KeyAction::kScreenshot)},
     {"Alt+Enter", SDL_SCANCODE_RETURN, SDLK_RETURN, kAlt, Of(KeyAction::kToggleFullscreen)},
