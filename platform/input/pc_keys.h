@@ -6,7 +6,6 @@
 // the line editor and the flight all use these names for the same codes.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,20 +37,6 @@ constexpr char Ctrl(char letter) { return static_cast<char>(letter - 'A' + 1); }
 // Key texts.
 inline std::string Ext(std::uint8_t scan) { return std::string{'\0', static_cast<char>(scan)}; }
 inline std::string Char(char c) { return std::string(1, c); }
-
-// The PC keyboard's typematic: a held key repeats after half a second, then
-// 30 times a second. The window's keys, its controller's directions and the
-// page's keys all repeat by it.
-inline constexpr std::chrono::steady_clock::duration kRepeatDelay = std::chrono::milliseconds(500);
-inline constexpr std::chrono::steady_clock::duration kRepeatInterval =
-    std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / 30));
-// When the repeat after one that was due at `due` comes: on the beat, or a
-// beat from `now` when the game did not look for longer (no burst of repeats).
-inline std::chrono::steady_clock::time_point RepeatAfter(std::chrono::steady_clock::time_point due,
-                                                         std::chrono::steady_clock::time_point now) {
-  due += kRepeatInterval;
-  return due <= now ? now + kRepeatInterval : due;
-}
 
 // A key with a name of its own in the replay format and the record.
 struct NamedKey {

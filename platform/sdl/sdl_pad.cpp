@@ -1,10 +1,7 @@
-// A game controller as the PC keyboard's arrows, Enter and Esc: d-pad, left stick and buttons.
+// A game controller as the PC keyboard's arrows, Enter and Esc: d-pad, left stick and buttons as the PC's keys.
 #include "platform/sdl/sdl_pad.h"
 
 #include <SDL.h>
-
-#include "platform/input/pc_keys.h"
-#include "platform/sdl/sdl_keys.h"
 
 namespace platform {
 
@@ -32,34 +29,63 @@ int StickWay(int current, int value) {
   return 0;
 }
 
+// The controller's buttons as the PC's keys.
+struct PadRow {
+  int button;
+  PcKey key;
+};
+constexpr PadRow kPadRows[] = {
+    {kPadUp, PcKey::kUp},     {kPadDown, PcKey::kDown}, {kPadLeft, PcKey::kLeft}, {kPadRight, PcKey::kRight},
+    {kPadA, PcKey::kEnter},   {kPadStart, PcKey::kEnter}, {kPadB, PcKey::kEsc},    {kPadBack, PcKey::kEsc},
+};
+
+// The left stick's ways as the PC's keys: screen directions, the stick's y
+// grows downwards.
+struct StickRow {
+  int axis;
+  int way;
+  PcKey key;
+};
+constexpr StickRow kStickRows[] = {
+    {kPadLeftX, -1, PcKey::kLeft},
+    {kPadLeftX, 1, PcKey::kRight},
+    {kPadLeftY, -1, PcKey::kUp},
+    {kPadLeftY, 1, PcKey::kDown},
+};
+
+PcKey PcKeyOfStick(int axis, int way) {
+  for (const StickRow& row : kStickRows)
+    if (row.axis == axis && row.way == way) return row.key;
+  return PcKey::kNone;
+}
+
+// The key text of a PC key pressed alone, for the controller's keys.
+std::optional<KeyEvent> PlainKey(PcKey key) {
+  const KeyAction action = MapPcKey(PcPress{key, {}, 0});
+  if (action.kind != KeyAction::kKey) return std::nullopt;
+  return action.key;
+}
+
 }  // namespace
 
-std::optional<KeyEvent> MapPadButton(int button) {
-  switch (button) {
-    case kPadUp: return KeyEvent::Ext(keys::kUp);
-    case kPadDown: return KeyEvent::Ext(keys::kDown);
-    case kPadLeft: return KeyEvent::Ext(keys::kLeft);
-    case kPadRight: return KeyEvent::Ext(keys::kRight);
-    case kPadA:
-    case kPadStart: return KeyEvent::Char(keys::kEnter);
-    case kPadB:
-    case kPadBack: return KeyEvent::Char(keys::kEsc);
-    default: return std::nullopt;
-  }
+PcKey PcKeyOfPadButton(int button) {
+  for (const PadRow& row : kPadRows)
+    if (row.button == button) return row.key;
+  return PcKey::kNone;
 }
+
+std::optional<KeyEvent> MapPadButton(int button) { return PlainKey(PcKeyOfPadButton(button)); }
 
 void GamepadTranslator::Press(Source source, const KeyEvent& key, bool repeats, Clock::time_point now,
                               std::vector<KeyEvent>& out) {
   out.push_back(key);
   if (repeats)
-    held_ = Held{source, key, now + kRepeatDelay};
+    held_.Press(source, std::vector<KeyEvent>{key}, now);
   else
-    held_.reset();
+    held_.Stop();
 }
 
-void GamepadTranslator::Release(Source source) {
-  if (held_ && held_->source == source) held_.reset();
-}
+void GamepadTranslator::ButtonUp(int pad, int button) { held_.Release({pad, button}); }
 
 void GamepadTranslator::ButtonDown(int pad, int button, Clock::time_point now, std::vector<KeyEvent>& out) {
   const std::optional<KeyEvent> key = MapPadButton(button);
@@ -67,37 +93,22 @@ void GamepadTranslator::ButtonDown(int pad, int button, Clock::time_point now, s
   Press({pad, button}, *key, IsDirection(button), now, out);
 }
 
-void GamepadTranslator::ButtonUp(int pad, int button) { Release({pad, button}); }
-
 void GamepadTranslator::Axis(int pad, int axis, int value, Clock::time_point now, std::vector<KeyEvent>& out) {
   if (axis != kPadLeftX && axis != kPadLeftY) return;
   int& way = stick_[pad * 2 + axis];
   const int next = StickWay(way, value);
   if (next == way) return;
-  if (way != 0) Release({pad, StickSource(axis, way)});
+  if (way != 0) held_.Release({pad, StickSource(axis, way)});
   way = next;
   if (next == 0) return;
-  // Screen directions: the stick's y grows downwards.
-  const unsigned char scan =
-      axis == kPadLeftX ? (next < 0 ? keys::kLeft : keys::kRight) : (next < 0 ? keys::kUp : keys::kDown);
-  Press({pad, StickSource(axis, next)}, KeyEvent::Ext(scan), true, now, out);
+  const std::optional<KeyEvent> key = PlainKey(PcKeyOfStick(axis, next));
+  if (key) Press({pad, StickSource(axis, next)}, *key, true, now, out);
 }
 
 void GamepadTranslator::Removed(int pad) {
   stick_.erase(pad * 2 + kPadLeftX);
   stick_.erase(pad * 2 + kPadLeftY);
-  if (held_ && held_->source.pad == pad) held_.reset();
-}
-
-void GamepadTranslator::Repeat(Clock::time_point now, std::vector<KeyEvent>& out) {
-  if (!held_ || now < held_->next) return;
-  out.push_back(held_->key);
-  held_->next = keys::RepeatAfter(held_->next, now);
-}
-
-std::optional<Clock::time_point> GamepadTranslator::NextRepeat() const {
-  if (!held_) return std::nullopt;
-  return held_->next;
+  held_.ReleaseIf([pad](const Source& source) { return source.pad == pad; });
 }
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-// How a game controller's d-pad, left stick and buttons become PC key texts: a pure mapping over plain numbers.
+// How a game controller's d-pad, left stick and buttons become PC key texts: a table onto the one PC keyboard.
 #pragma once
 
 #include <map>
@@ -7,6 +7,7 @@
 
 #include "platform/host/presenter.h"
 #include "platform/input/keyboard.h"
+#include "platform/input/pc_keyboard.h"
 
 namespace platform {
 
@@ -23,8 +24,10 @@ inline constexpr int kPadRight = 14;
 inline constexpr int kPadLeftX = 0;
 inline constexpr int kPadLeftY = 1;
 
-// The key of a button: the d-pad gives the four arrow keys, A and Start
-// Enter, B and Back Esc; every other button nothing.
+// The PC key of a button: the d-pad gives the four arrow keys, A and Start
+// Enter, B and Back Esc; every other button none (PcKey::kNone).
+PcKey PcKeyOfPadButton(int button);
+// The key text of a button, as the PC key gives it without modifiers.
 std::optional<KeyEvent> MapPadButton(int button);
 
 // The controllers' events in the order they come, turned into keys for the
@@ -49,11 +52,11 @@ class GamepadTranslator {
   // A controller unplugged: whatever it held is let go.
   void Removed(int pad);
   // A key pressed on the keyboard takes over the repeat.
-  void StopRepeat() { held_.reset(); }
+  void StopRepeat() { held_.Stop(); }
   // The repeats due at `now`; a game that did not look for a long while
   // gets one, not a burst.
-  void Repeat(Clock::time_point now, std::vector<KeyEvent>& out);
-  std::optional<Clock::time_point> NextRepeat() const;
+  void Repeat(Clock::time_point now, std::vector<KeyEvent>& out) { held_.Repeat(now, out); }
+  std::optional<Clock::time_point> NextRepeat() const { return held_.Next(); }
 
  private:
   // What was pressed: a button, or one way of one stick axis.
@@ -62,16 +65,10 @@ class GamepadTranslator {
     int id = 0;
     friend bool operator==(const Source&, const Source&) = default;
   };
-  struct Held {
-    Source source;
-    KeyEvent key;
-    Clock::time_point next;
-  };
   void Press(Source source, const KeyEvent& key, bool repeats, Clock::time_point now, std::vector<KeyEvent>& out);
-  void Release(Source source);
 
   std::map<int, int> stick_;  // pad * 2 + axis -> -1, 0 or +1
-  std::optional<Held> held_;
+  Typematic<Source> held_;
 };
 
 }  // namespace platform

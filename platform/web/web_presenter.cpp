@@ -100,26 +100,12 @@ bool WebPresenter::TakeEvents(Keyboard& keyboard, PumpReport& report) {
         DomKey press{key, code, static_cast<char32_t>(character), (event & kShift) != 0, (event & kCtrl) != 0,
                      (event & kAlt) != 0, (event & kMeta) != 0, (event & kAltGraph) != 0};
         const KeyAction action = MapDomKey(press);
-        switch (action.kind) {
-          case KeyAction::kNothing:
-            break;
-          case KeyAction::kKey:
-            queued |= keyboard.Push(action.key);
-            // The break is handled once, as the PC's break routine did.
-            if (action.key.kind == KeyEvent::kBreak)
-              typematic_.Stop();
-            else
-              typematic_.Press(code, action.key, Now());
-            break;
-          case KeyAction::kScreenshot:
-            typematic_.Stop();
-            ++report.shots_asked;
-            break;
-          case KeyAction::kToggleFullscreen:
-            typematic_.Stop();
-            lander_page_toggle_fullscreen();
-            break;
-        }
+        typematic_.Press(code, action, Now());
+        KeyOutput out;
+        Collect(action, out);
+        for (const KeyEvent& k : out.keys) queued |= keyboard.Push(k);
+        if (out.screenshot) ++report.shots_asked;
+        if (out.toggle_fullscreen) lander_page_toggle_fullscreen();
         break;
       }
       case kKeyUp:
@@ -157,7 +143,9 @@ void WebPresenter::Poll(Keyboard& keyboard, PumpReport& report) {
 }
 
 void WebPresenter::Repeat(Keyboard& keyboard, PumpReport& report, Clock::time_point now) {
-  if (auto repeat = typematic_.Due(now)) report.keys_queued |= keyboard.Push(*repeat);
+  std::vector<KeyEvent> repeats;
+  typematic_.Repeat(now, repeats);
+  for (const KeyEvent& k : repeats) report.keys_queued |= keyboard.Push(k);
 }
 
 void WebPresenter::Block(Keyboard&, PumpReport&, Clock::time_point now, Clock::time_point until, WaitFor why) {

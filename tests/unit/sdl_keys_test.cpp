@@ -1,8 +1,6 @@
 // Tests of the window's key mapping: PC key texts from SDL's scan codes, key codes and modifiers.
 #include "platform/sdl/sdl_keys.h"
 
-#include "platform/display/cp437.h"
-
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -14,7 +12,7 @@ using platform::KeyAction;
 using platform::KeyEvent;
 
 std::string Describe(const KeyAction& a) {
-  static const char* kKinds[] = {"nothing", "key", "await text", "screenshot", "fullscreen", "pause", "mute"};
+  static const char* kKinds[] = {"nothing", "key", "types", "screenshot", "fullscreen", "pause", "mute"};
   std::string s = kKinds[a.kind];
   if (a.kind == KeyAction::kKey || a.alt_if_plain) {
     static const char* kKeyKinds[] = {"text", "no text", "break"};
@@ -31,7 +29,7 @@ KeyAction NoText() { return {KeyAction::kKey, KeyEvent{KeyEvent::kNoText, {}}}; 
 KeyAction Break() { return {KeyAction::kKey, KeyEvent{KeyEvent::kBreak, {}}}; }
 KeyAction Of(KeyAction::Kind k) { return {k, {}}; }
 KeyAction Await(int keycode) {
-  KeyAction a{KeyAction::kAwaitText, {}};
+  KeyAction a{KeyAction::kTypes, {}};
   a.plain = keycode;
   return a;
 }
@@ -147,6 +145,8 @@ const Case kCases[] = {
     {"NumLock", SDL_SCANCODE_NUMLOCKCLEAR, SDLK_NUMLOCKCLEAR, kNum, Of(KeyAction::kNothing)},
     {"a desktop shortcut", SDL_SCANCODE_E, SDLK_e, KMOD_LGUI, Of(KeyAction::kNothing)},
     {"a key the PC never had", SDL_SCANCODE_VOLUMEUP, SDLK_VOLUMEUP, kNone, NoText()},
+    {"a scan code beyond SDL's types what its key code is", SDL_NUM_SCANCODES + 7, 'x', kNone, Await('x')},
+    {"a negative scan code", -1, SDLK_UNKNOWN, kNone, NoText()},
     {"Print Screen", SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, kNone, Of(KeyAction::kScreenshot)},
     {"Menu key", SDL_SCANCODE_APPLICATION, SDLK_APPLICATION, kNone, Of(KeyAction::kScreenshot)},
     {"Alt+Enter", SDL_SCANCODE_RETURN, SDLK_RETURN, kAlt, Of(KeyAction::kToggleFullscreen)},
@@ -194,65 +194,10 @@ TEST(KeyDown, EveryFunctionKeyWithEveryModifier) {
   }
 }
 
-TEST(TextInput, CharactersAreTypedAsTheirCodePage437CodesAndOthersDropped) {
-  struct TextCase {
-    const char* utf8;
-    std::string expected;  // one character per key
-  };
-  const TextCase cases[] = {
-      {"a", "a"},
-      {"A", "A"},
-      {"!", "!"},
-      {"~", "~"},
-      {"\xC3\xA9", "\x82"},         // e acute
-      {"\xC3\xBC", "\x81"},         // u diaeresis
-      {"\xC3\x87", "\x80"},         // C cedilla, the first of the upper half
-      {"\xC2\xA3", "\x9C"},         // pound sign
-      {"\xC2\xBD", "\xAB"},         // one half
-      {"\xC3\x9F", "\xE1"},         // sharp s
-      {"\xCE\xB2", "\xE1"},         // beta: the same glyph on the PC
-      {"\xCF\x80", "\xE3"},         // pi
-      {"\xE2\x96\x88", "\xDB"},     // the full block
-      {"\xC2\xA0", "\xFF"},         // no-break space, the last code
-      {"\xC3\xBF", "\x98"},         // y diaeresis: 152, not its Latin-1 255
-      {"\xC3\x80", ""},             // A grave: no capital of it on the PC
-      {"\xC2\xA4", ""},             // nor the currency sign
-      {"\xE2\x82\xAC", ""},         // nor the euro sign
-      {"\xF0\x9F\x98\x80", ""},     // nor an emoji
-      {"\xE2\x98\xBA", ""},         // the smiling face of code 1 is no typed character
-      {"ab\xE2\x82\xAC" "c\xC3\xA9", "abc\x82"},  // a composed text keeps what fits, in order
-      {"\xC3", ""},                  // a cut-off character is no character
-      {"\xFF" "x", "x"},             // nor is a stray byte
-  };
-  for (const TextCase& c : cases) {
-    const std::vector<KeyEvent> keys = platform::MapTextInput(c.utf8);
-    ASSERT_EQ(keys.size(), c.expected.size()) << c.utf8;
-    for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(keys[i], KeyEvent::Char(c.expected[i])) << c.utf8;
-  }
-}
-
-TEST(TextInput, EveryCodeOfTheUpperHalfIsTypedByItsCharacter) {
-  // Each of the 128 characters, written as UTF-8, comes back as its own code.
-  for (int code = 128; code < 256; ++code) {
-    const char32_t cp = platform::Cp437ToUnicode(static_cast<unsigned char>(code));
-    ASSERT_GE(cp, 0xA0u) << code;
-    std::string utf8;
-    if (cp < 0x800) {
-      utf8 += char(0xC0 | (cp >> 6));
-    } else {
-      utf8 += char(0xE0 | (cp >> 12));
-      utf8 += char(0x80 | ((cp >> 6) & 0x3F));
-    }
-    utf8 += char(0x80 | (cp & 0x3F));
-    EXPECT_EQ(platform::MapTextInput(utf8), std::vector<KeyEvent>{KeyEvent::Char(static_cast<unsigned char>(code))})
-        << "code " << code;
-  }
-}
-
 TEST(TextInput, RightAltIsAltGrOnlyWhenItMakesAnotherCharacter) {
   // With a plain right Alt the text is the key's own letter: the key is Alt+Q.
   const KeyAction q = platform::MapKeyDown(SDL_SCANCODE_Q, SDLK_q, KMOD_RALT);
-  ASSERT_EQ(q.kind, KeyAction::kAwaitText);
+  ASSERT_EQ(q.kind, KeyAction::kTypes);
   EXPECT_EQ(platform::ResolveText(q, "q"), std::vector<KeyEvent>{KeyEvent::Ext(16)});
   EXPECT_EQ(platform::ResolveText(q, "Q"), std::vector<KeyEvent>{KeyEvent::Ext(16)});
   // As AltGr it types what the layout puts there.

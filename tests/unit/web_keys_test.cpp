@@ -1,4 +1,5 @@
-// Tests of the page's key mapping: the browser's key names give the same PC key texts as the window for the same press.
+// Tests of the ports' key tables as rows of the PC keyboard's rules: the browser's key names and the window's scan
+// codes give the row's PC key texts, so the page and the window give the same for the same press.
 #include "platform/web/web_keys.h"
 
 #include <SDL.h>
@@ -16,6 +17,11 @@ using platform::web::DomKey;
 using platform::web::KeyAction;
 using platform::web::MapDomKey;
 
+KeyEvent Ext(int scan) { return KeyEvent::Ext(static_cast<unsigned char>(scan)); }
+KeyEvent Ch(int c) { return KeyEvent::Char(static_cast<unsigned char>(c)); }
+KeyEvent NoText() { return {KeyEvent::kNoText, {}}; }
+KeyEvent Break() { return {KeyEvent::kBreak, {}}; }
+
 // The modifiers of a press, for both sides.
 enum Mods { kNone = 0, kShift = 1, kCtrl = 2, kAlt = 4 };
 
@@ -28,60 +34,61 @@ struct Case {
   int scancode;              // SDL's
   int keycode;
   const char* text;          // SDL's text input after the press ("" for none)
+  std::vector<KeyEvent> expected;  // what both put in the queue
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const Case kCases[] = {
     // The keys of the flight and of the prompts.
-    {"Up", "ArrowUp", "ArrowUp", kNone, SDL_SCANCODE_UP, SDLK_UP, ""},
-    {"Left", "ArrowLeft", "ArrowLeft", kNone, SDL_SCANCODE_LEFT, SDLK_LEFT, ""},
-    {"Right", "ArrowRight", "ArrowRight", kNone, SDL_SCANCODE_RIGHT, SDLK_RIGHT, ""},
-    {"Esc", "Escape", "Escape", kNone, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, ""},
-    {"Enter", "Enter", "Enter", kNone, SDL_SCANCODE_RETURN, SDLK_RETURN, ""},
-    {"KeypadEnter", "Enter", "NumpadEnter", kNone, SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, ""},
-    {"CtrlEnter", "Enter", "Enter", kCtrl, SDL_SCANCODE_RETURN, SDLK_RETURN, ""},
-    {"Backspace", "Backspace", "Backspace", kNone, SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, ""},
-    {"CtrlBackspace", "Backspace", "Backspace", kCtrl, SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, ""},
-    {"Tab", "Tab", "Tab", kNone, SDL_SCANCODE_TAB, SDLK_TAB, ""},
-    {"ShiftTab", "Tab", "Tab", kShift, SDL_SCANCODE_TAB, SDLK_TAB, ""},
-    {"Space", " ", "Space", kNone, SDL_SCANCODE_SPACE, SDLK_SPACE, " "},
-    {"LetterY", "y", "KeyY", kNone, SDL_SCANCODE_Y, SDLK_y, "y"},
-    {"ShiftA", "A", "KeyA", kShift, SDL_SCANCODE_A, SDLK_a, "A"},
-    {"Digit", "7", "Digit7", kNone, SDL_SCANCODE_7, SDLK_7, "7"},
-    {"Quote", "\"", "Quote", kShift, SDL_SCANCODE_APOSTROPHE, SDLK_QUOTE, "\""},
+    {"Up", "ArrowUp", "ArrowUp", kNone, SDL_SCANCODE_UP, SDLK_UP, "", {Ext(72)}},
+    {"Left", "ArrowLeft", "ArrowLeft", kNone, SDL_SCANCODE_LEFT, SDLK_LEFT, "", {Ext(75)}},
+    {"Right", "ArrowRight", "ArrowRight", kNone, SDL_SCANCODE_RIGHT, SDLK_RIGHT, "", {Ext(77)}},
+    {"Esc", "Escape", "Escape", kNone, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, "", {Ch(27)}},
+    {"Enter", "Enter", "Enter", kNone, SDL_SCANCODE_RETURN, SDLK_RETURN, "", {Ch(13)}},
+    {"KeypadEnter", "Enter", "NumpadEnter", kNone, SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, "", {Ch(13)}},
+    {"CtrlEnter", "Enter", "Enter", kCtrl, SDL_SCANCODE_RETURN, SDLK_RETURN, "", {Ch(10)}},
+    {"Backspace", "Backspace", "Backspace", kNone, SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, "", {Ch(8)}},
+    {"CtrlBackspace", "Backspace", "Backspace", kCtrl, SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, "", {Ch(127)}},
+    {"Tab", "Tab", "Tab", kNone, SDL_SCANCODE_TAB, SDLK_TAB, "", {Ch(9)}},
+    {"ShiftTab", "Tab", "Tab", kShift, SDL_SCANCODE_TAB, SDLK_TAB, "", {Ext(15)}},
+    {"Space", " ", "Space", kNone, SDL_SCANCODE_SPACE, SDLK_SPACE, " ", {Ch(32)}},
+    {"LetterY", "y", "KeyY", kNone, SDL_SCANCODE_Y, SDLK_y, "y", {Ch('y')}},
+    {"ShiftA", "A", "KeyA", kShift, SDL_SCANCODE_A, SDLK_a, "A", {Ch('A')}},
+    {"Digit", "7", "Digit7", kNone, SDL_SCANCODE_7, SDLK_7, "7", {Ch('7')}},
+    {"Quote", "\"", "Quote", kShift, SDL_SCANCODE_APOSTROPHE, SDLK_QUOTE, "\"", {Ch('"')}},
     // Characters of code page 437 beyond ASCII, and one it does not have.
-    {"EAcute", "\u00e9", "Digit2", kNone, SDL_SCANCODE_2, 0xe9, "\u00e9"},
-    {"Pound", "\u00a3", "Digit3", kShift, SDL_SCANCODE_3, SDLK_3, "\u00a3"},
-    {"Euro", "\u20ac", "KeyE", kNone, SDL_SCANCODE_E, SDLK_e, "\u20ac"},
+    {"EAcute", "\u00e9", "Digit2", kNone, SDL_SCANCODE_2, 0xe9, "\u00e9", {Ch(130)}},
+    {"Pound", "\u00a3", "Digit3", kShift, SDL_SCANCODE_3, SDLK_3, "\u00a3", {Ch(156)}},
+    {"Euro", "\u20ac", "KeyE", kNone, SDL_SCANCODE_E, SDLK_e, "\u20ac", {}},
     // Ctrl and Alt.
-    {"CtrlC", "c", "KeyC", kCtrl, SDL_SCANCODE_C, SDLK_c, ""},
-    {"CtrlZOnAzerty", "w", "KeyZ", kCtrl, SDL_SCANCODE_Z, SDLK_w, ""},
-    {"AltX", "x", "KeyX", kAlt, SDL_SCANCODE_X, SDLK_x, ""},
-    {"Alt1", "1", "Digit1", kAlt, SDL_SCANCODE_1, SDLK_1, ""},
-    {"Ctrl2", "2", "Digit2", kCtrl, SDL_SCANCODE_2, SDLK_2, ""},
-    {"Ctrl6", "6", "Digit6", kCtrl, SDL_SCANCODE_6, SDLK_6, ""},
-    {"CtrlMinus", "-", "Minus", kCtrl, SDL_SCANCODE_MINUS, SDLK_MINUS, ""},
-    {"Ctrl1", "1", "Digit1", kCtrl, SDL_SCANCODE_1, SDLK_1, ""},
-    {"CtrlBracket", "[", "BracketLeft", kCtrl, SDL_SCANCODE_LEFTBRACKET, SDLK_LEFTBRACKET, ""},
-    {"AltEsc", "Escape", "Escape", kAlt, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, ""},
+    {"CtrlC", "c", "KeyC", kCtrl, SDL_SCANCODE_C, SDLK_c, "", {Ch(3)}},
+    {"CtrlZOnAzerty", "w", "KeyZ", kCtrl, SDL_SCANCODE_Z, SDLK_w, "", {Ch(23)}},
+    {"AltX", "x", "KeyX", kAlt, SDL_SCANCODE_X, SDLK_x, "", {Ext(45)}},
+    {"Alt1", "1", "Digit1", kAlt, SDL_SCANCODE_1, SDLK_1, "", {Ext(120)}},
+    {"Ctrl2", "2", "Digit2", kCtrl, SDL_SCANCODE_2, SDLK_2, "", {Ext(3)}},
+    {"Ctrl6", "6", "Digit6", kCtrl, SDL_SCANCODE_6, SDLK_6, "", {Ch(30)}},
+    {"CtrlMinus", "-", "Minus", kCtrl, SDL_SCANCODE_MINUS, SDLK_MINUS, "", {Ch(31)}},
+    {"Ctrl1", "1", "Digit1", kCtrl, SDL_SCANCODE_1, SDLK_1, "", {NoText()}},
+    {"CtrlBracket", "[", "BracketLeft", kCtrl, SDL_SCANCODE_LEFTBRACKET, SDLK_LEFTBRACKET, "", {Ch(27)}},
+    {"AltEsc", "Escape", "Escape", kAlt, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, "", {NoText()}},
     // The cursor and function keys with their modifiers.
-    {"Home", "Home", "Home", kNone, SDL_SCANCODE_HOME, SDLK_HOME, ""},
-    {"CtrlHome", "Home", "Home", kCtrl, SDL_SCANCODE_HOME, SDLK_HOME, ""},
-    {"CtrlUp", "ArrowUp", "ArrowUp", kCtrl, SDL_SCANCODE_UP, SDLK_UP, ""},
-    {"AltLeft", "ArrowLeft", "ArrowLeft", kAlt, SDL_SCANCODE_LEFT, SDLK_LEFT, ""},
-    {"PgDn", "PageDown", "PageDown", kNone, SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, ""},
-    {"Del", "Delete", "Delete", kNone, SDL_SCANCODE_DELETE, SDLK_DELETE, ""},
-    {"F1", "F1", "F1", kNone, SDL_SCANCODE_F1, SDLK_F1, ""},
-    {"ShiftF10", "F10", "F10", kShift, SDL_SCANCODE_F10, SDLK_F10, ""},
-    {"CtrlF11", "F11", "F11", kCtrl, SDL_SCANCODE_F11, SDLK_F11, ""},
-    {"AltF12", "F12", "F12", kAlt, SDL_SCANCODE_F12, SDLK_F12, ""},
+    {"Home", "Home", "Home", kNone, SDL_SCANCODE_HOME, SDLK_HOME, "", {Ext(71)}},
+    {"CtrlHome", "Home", "Home", kCtrl, SDL_SCANCODE_HOME, SDLK_HOME, "", {Ext(119)}},
+    {"CtrlUp", "ArrowUp", "ArrowUp", kCtrl, SDL_SCANCODE_UP, SDLK_UP, "", {NoText()}},
+    {"AltLeft", "ArrowLeft", "ArrowLeft", kAlt, SDL_SCANCODE_LEFT, SDLK_LEFT, "", {NoText()}},
+    {"PgDn", "PageDown", "PageDown", kNone, SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, "", {Ext(81)}},
+    {"Del", "Delete", "Delete", kNone, SDL_SCANCODE_DELETE, SDLK_DELETE, "", {Ext(83)}},
+    {"F1", "F1", "F1", kNone, SDL_SCANCODE_F1, SDLK_F1, "", {Ext(59)}},
+    {"ShiftF10", "F10", "F10", kShift, SDL_SCANCODE_F10, SDLK_F10, "", {Ext(93)}},
+    {"CtrlF11", "F11", "F11", kCtrl, SDL_SCANCODE_F11, SDLK_F11, "", {Ext(137)}},
+    {"AltF12", "F12", "F12", kAlt, SDL_SCANCODE_F12, SDLK_F12, "", {Ext(140)}},
     // The keypad, NumLock off: the browser names the cursor key.
-    {"KeypadLeftNumLockOff", "ArrowLeft", "Numpad4", kNone, SDL_SCANCODE_KP_4, SDLK_KP_4, ""},
+    {"KeypadLeftNumLockOff", "ArrowLeft", "Numpad4", kNone, SDL_SCANCODE_KP_4, SDLK_KP_4, "", {Ext(75)}},
     // Ctrl+Break and the keys that are no keys.
-    {"CtrlBreak", "Cancel", "Pause", kCtrl, SDL_SCANCODE_PAUSE, SDLK_PAUSE, ""},
-    {"Shift", "Shift", "ShiftLeft", kShift, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, ""},
-    {"CapsLock", "CapsLock", "CapsLock", kNone, SDL_SCANCODE_CAPSLOCK, SDLK_CAPSLOCK, ""},
+    {"CtrlBreak", "Cancel", "Pause", kCtrl, SDL_SCANCODE_PAUSE, SDLK_PAUSE, "", {Break()}},
+    {"Shift", "Shift", "ShiftLeft", kShift, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, "", {}},
+    {"CapsLock", "CapsLock", "CapsLock", kNone, SDL_SCANCODE_CAPSLOCK, SDLK_CAPSLOCK, "", {}},
 };
 
 // What the window puts in the queue for the press: the key, or the key
@@ -129,6 +136,8 @@ class PageKeysTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(PageKeysTest, GiveTheKeysOfTheWindow) {
   const Case& c = GetParam();
+  EXPECT_EQ(PageKeys(c), c.expected) << "the page";
+  EXPECT_EQ(WindowKeys(c), c.expected) << "the window";
   EXPECT_EQ(PageKeys(c), WindowKeys(c));
 }
 
@@ -158,14 +167,19 @@ TEST(PageKeys, TypematicRepeatsTheLastKeyHeld) {
   using std::chrono::milliseconds;
   platform::web::Typematic typematic;
   const platform::Clock::time_point t0{};
-  typematic.Press("ArrowLeft", KeyEvent::Ext(75), t0);
-  EXPECT_FALSE(typematic.Due(t0 + milliseconds(499)));
-  EXPECT_EQ(typematic.Due(t0 + milliseconds(500)), KeyEvent::Ext(75));
-  EXPECT_FALSE(typematic.Due(t0 + milliseconds(510)));
-  EXPECT_TRUE(typematic.Due(t0 + milliseconds(534)));
+  const auto due = [&](milliseconds at) {
+    std::vector<KeyEvent> out;
+    typematic.Repeat(t0 + at, out);
+    return out;
+  };
+  typematic.Press("ArrowLeft", std::vector<KeyEvent>{KeyEvent::Ext(75)}, t0);
+  EXPECT_TRUE(due(milliseconds(499)).empty());
+  EXPECT_EQ(due(milliseconds(500)), std::vector<KeyEvent>{KeyEvent::Ext(75)});
+  EXPECT_TRUE(due(milliseconds(510)).empty());
+  EXPECT_FALSE(due(milliseconds(534)).empty());
   // A game that did not look for a second gets one repeat, not thirty.
-  EXPECT_TRUE(typematic.Due(t0 + milliseconds(1600)));
-  EXPECT_FALSE(typematic.Due(t0 + milliseconds(1610)));
+  EXPECT_EQ(due(milliseconds(1600)).size(), 1u);
+  EXPECT_TRUE(due(milliseconds(1610)).empty());
   typematic.Release("ArrowRight");
   EXPECT_TRUE(typematic.Next());
   typematic.Release("ArrowLeft");
