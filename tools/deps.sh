@@ -9,7 +9,8 @@ case "${1:-play}" in
                build-essential dpkg-dev debhelper fakeroot lintian appstream desktop-file-utils mandoc
                emscripten python3 chromium python3-websocket python3-pil) ;;
   web) need+=(emscripten python3) ;;
-  bench) need+=(libbenchmark-dev xvfb xdotool) ;;
+  bench) need+=(libbenchmark-dev xvfb xdotool libx11-dev libxext-dev libxtst-dev
+                emscripten python3 chromium python3-websocket) ;;
 esac
 
 missing=()

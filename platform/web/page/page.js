@@ -32,6 +32,7 @@
     firstPictureAt: null,
     shows: 0,
     showTimes: [],
+    onShown: null,
     bells: 0,
     status: null,
     whenEnded: new Promise(function (resolve) { resolveEnded = resolve; }),
@@ -82,6 +83,8 @@
     ++page.shows;
     if (page.showTimes.length >= 4096) page.showTimes.shift();
     page.showTimes.push(now);
+    // The latency benchmark's look at each picture as it is put up; unset, nobody looks.
+    if (page.onShown) page.onShown(rgba, width, height, now);
   };
 
   page.shownSize = function () {
