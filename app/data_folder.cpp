@@ -2,7 +2,8 @@
 #include "app/data_folder.h"
 
 #include <filesystem>
-#include <system_error>
+
+#include "platform/system/system.h"
 
 // The install layout's way from the program's folder to the data folder
 // (for a Debian layout: ../share/games/lander); the build sets it.
@@ -18,11 +19,6 @@ std::string DataFolderBeside(const std::string& program) {
   return (folder / LANDER_DATA_FROM_BIN).lexically_normal().string();
 }
 
-std::string InstalledDataFolder() {
-  std::error_code ec;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return {};
-  return DataFolderBeside(self.string());
-}
+std::string InstalledDataFolder() { return DataFolderBeside(platform::system::ProgramFile()); }
 
 }  // namespace app

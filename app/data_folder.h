@@ -10,8 +10,8 @@ namespace app {
 // to the data folder, so a prefix moved elsewhere as a whole still works.
 std::string DataFolderBeside(const std::string& program);
 
-// The same for the running program (/proc/self/exe); empty when it cannot
-// be told.
+// The same for the running program's own file; empty when the system
+// cannot tell where that is.
 std::string InstalledDataFolder();
 
 }  // namespace app

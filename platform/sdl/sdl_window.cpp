@@ -70,9 +70,6 @@
 
 #include <SDL.h>
 #include <alsa/asoundlib.h>
-#include <dirent.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -92,6 +89,7 @@
 #include "platform/display/sharp_scale.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_pad.h"
+#include "platform/system/system.h"
 #include "platform/values/errors.h"
 #include "platform/values/stop_signals.h"
 
@@ -153,15 +151,8 @@ Uint32 WakeOnStop(Uint32 interval, void*) {
 }
 
 // Sleeps to `t` on the monotonic clock that std::chrono::steady_clock reads.
-void SleepUntil(Clock::time_point t) {
-  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
-  if (ns <= 0) return;
-  timespec ts{};
-  ts.tv_sec = static_cast<time_t>(ns / 1000000000);
-  ts.tv_nsec = static_cast<long>(ns % 1000000000);
-  // A signal cuts the sleep short; the caller looks at the stop flag and the clock again.
-  clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
-}
+// A signal cuts the sleep short; the caller looks at the stop flag and the clock again.
+void SleepUntil(Clock::time_point t) { system::SleepUntil(t); }
 
 // ALSA tells standard error about every sound card it looks for and does
 // not find; without a card the game is silent, and that is all there is to say.
@@ -171,24 +162,7 @@ void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 // server, comes from the kernel filled with zeros: black in a format without
 // alpha, and no page of it in this process until one is written. True when
 // `pixels` lies in such a mapping.
-bool InSharedMemory(const void* pixels) {
-  std::FILE* maps = std::fopen("/proc/self/maps", "r");
-  if (!maps) return false;
-  const auto at = reinterpret_cast<std::uintptr_t>(pixels);
-  bool shared = false;
-  char line[512];
-  while (std::fgets(line, sizeof line, maps)) {
-    unsigned long low = 0, high = 0;
-    char path[256] = "";
-    if (std::sscanf(line, "%lx-%lx %*s %*s %*s %*s %255s", &low, &high, path) < 2) continue;
-    if (at >= low && at < high) {
-      shared = std::strncmp(path, "/SYSV", 5) == 0;
-      break;
-    }
-  }
-  std::fclose(maps);
-  return shared;
-}
+bool InSharedMemory(const void* pixels) { return system::InSharedMemory(pixels); }
 
 // How pictures reach the window: the two paths of the comment at the top.
 class Canvas {
@@ -815,17 +789,7 @@ std::string Lower(std::string s) {
 
 // No device OpenGL could draw with on a graphics card: no DRM render node
 // and no NVIDIA device. OpenGL on such a machine is a software rasteriser.
-bool NoGraphicsDevice() {
-  if (access("/dev/nvidia0", F_OK) == 0) return false;
-  DIR* dri = opendir("/dev/dri");
-  if (!dri) return true;
-  bool found = false;
-  while (const dirent* entry = readdir(dri)) {
-    if (std::strncmp(entry->d_name, "renderD", 7) == 0 || std::strncmp(entry->d_name, "card", 4) == 0) found = true;
-  }
-  closedir(dri);
-  return !found;
-}
+bool NoGraphicsDevice() { return !system::HasGraphicsDevice(); }
 
 // The renderer draws on the CPU: SDL's own software renderer, or an OpenGL
 // whose renderer string names a software rasteriser.
