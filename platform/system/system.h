@@ -1,10 +1,13 @@
-// Every call the game makes to the operating system, behind one interface: files and what they are, outputs, temporary files and renames that never replace, the stop signals, standard input, the program's own file, the user's home, and the window's looks at the machine.
+// Every call the game makes to the operating system, behind one interface: files, renames that never replace, signals, standard input, the program and its user.
 //
-// One file fills it in for each kind of system: system_posix.cpp (Linux, and
-// the browser's runtime, which imitates it), system_windows.cpp. Nothing else
-// of the game includes a system header. Paths are UTF-8; a `reason` is the
-// system's own words for a failure, as the player reads them after a colon
-// ("No such file or directory").
+// What it holds: files and what they are, outputs, temporary files and
+// renames that never replace, the stop signals, standard input, the
+// program's own file, the user's home, and what the window asks of the
+// machine. One file fills it in for each kind of system: system_posix.cpp
+// (Linux, and the browser's runtime, which imitates it) and
+// system_windows.cpp. Nothing else of the game includes a system header.
+// Paths are UTF-8; a `reason` is the system's own words for a failure, as
+// the player reads them after a colon ("No such file or directory").
 #pragma once
 
 #include <atomic>

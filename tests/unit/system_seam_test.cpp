@@ -139,10 +139,13 @@ TEST(SystemSeam, TheScanSeesTheSeamsOwnSystemCalls) {
   std::size_t files_read = 0;
   const std::vector<std::string> found = Offences(root, {}, &files_read);
   const std::string seam_file = std::string(kSeamFolder) + "/system_posix.cpp:";
-  EXPECT_TRUE(std::any_of(found.begin(), found.end(),
-                          [&](const std::string& f) { return f.rfind(seam_file, 0) == 0 && f.find("<unistd.h>") != std::string::npos; }));
-  EXPECT_TRUE(std::any_of(found.begin(), found.end(),
-                          [&](const std::string& f) { return f.rfind(seam_file, 0) == 0 && f.find("/proc") != std::string::npos; }));
+  auto found_in_seam = [&](std::string_view what) {
+    return std::any_of(found.begin(), found.end(), [&](const std::string& f) {
+      return f.rfind(seam_file, 0) == 0 && f.find(what) != std::string::npos;
+    });
+  };
+  EXPECT_TRUE(found_in_seam("<unistd.h>"));
+  EXPECT_TRUE(found_in_seam("/proc"));
 }
 
 }  // namespace
