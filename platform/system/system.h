@@ -79,7 +79,9 @@ std::FILE* CreateTemporaryFile(const std::string& folder, std::string* name, std
 // step: whatever stands there is left alone (kExists). Afterwards `from` is
 // gone on success and untouched on failure (kExists, kOther).
 Failure RenameNoReplace(const std::string& from, const std::string& to);
-// Gives the file `from` the name `to`, in one step taking the place of a file there (kOther when it cannot).
+// Gives the file `from` the name `to`, in one step taking the place of a
+// file there; kExists when a folder that is not empty is in the way, kOther
+// for any other failure.
 Failure RenameReplacing(const std::string& from, const std::string& to);
 // Removes the file `path`; false when it cannot (it is not there, say).
 bool RemoveFile(const std::string& path);

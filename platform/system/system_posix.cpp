@@ -227,7 +227,11 @@ Failure RenameNoReplace(const std::string& from, const std::string& to) {
 }
 
 Failure RenameReplacing(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return FailureOf(Fault::kOther, errno);
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    const int err = errno;
+    // Only a folder that is not empty can stand in the way.
+    return FailureOf(err == EEXIST ? Fault::kExists : Fault::kOther, err);
+  }
   return {};
 }
 
