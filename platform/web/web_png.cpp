@@ -6,13 +6,12 @@
 // each picture leaves an empty file of its name in the program's own file
 // system, so a name is new only once, and the player's next picture gets
 // the next number.
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
 #include "platform/display/picture.h"
+#include "platform/system/system.h"
 
 extern "C" {
 // platform/web/lander_library.js
@@ -38,12 +37,11 @@ bool Offer(const std::uint32_t* words, int width, int height, const std::string&
     SetError(error, "cannot write picture " + path + ": it has no pixels");
     return false;
   }
-  struct stat st;
-  if (::lstat(path.c_str(), &st) == 0) {
-    const char* why = S_ISDIR(st.st_mode) ? "it is a directory"
-                      : only_new          ? "a file of that name exists already"
-                      : !S_ISREG(st.st_mode) ? "it is not a plain file"
-                                             : nullptr;
+  if (const system::NameKind kind = system::WhatIsAt(path); kind != system::NameKind::kFree) {
+    const char* why = kind == system::NameKind::kDirectory    ? "it is a directory"
+                      : only_new                              ? "a file of that name exists already"
+                      : kind != system::NameKind::kPlainFile ? "it is not a plain file"
+                                                              : nullptr;
     if (why) {
       SetError(error, "cannot write picture " + path + ": " + why);
       return false;
