@@ -276,20 +276,21 @@
   var args = [];
   if (replayName) args.push('--replay', '/replays/' + replayName);
   if (replayName && timedemo) args.push('--timedemo');
-  var replayReader = null;  // a promise of the download's reader
-  var replayPiece = null;   // what the program has not taken yet of the last piece read
+  // The download begins with the page, beside the program's own; the
+  // browser holds back what the program has not read yet.
+  var replayReader = replayUrl ? fetch(replayUrl).then(function (response) {
+    if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
+    if (!response.body) return { read: function () { return Promise.resolve({ done: true }); }, cancel: function () {} };
+    return response.body.getReader();
+  }) : null;
+  // Nothing is said of a failed download until the program asks for it.
+  if (replayReader) replayReader.catch(function () {});
+  var replayPiece = null;  // what the program has not taken yet of the last piece read
   page.readReplay = function (size) {
     if (replayPiece && replayPiece.length) {
       var piece = replayPiece.subarray(0, size);
       replayPiece = replayPiece.subarray(piece.length);
       return Promise.resolve(piece);
-    }
-    if (!replayReader) {
-      replayReader = fetch(replayUrl).then(function (response) {
-        if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
-        if (!response.body) return { read: function () { return Promise.resolve({ done: true }); }, cancel: function () {} };
-        return response.body.getReader();
-      });
     }
     return replayReader.then(function (reader) { return reader.read(); }).then(function (result) {
       if (result.done) return null;
