@@ -303,10 +303,18 @@ void ReplayReader::Feed(std::string_view bytes) {
     if (s.line.size() + piece.size() > kMaxReplayLine) {
       s.parser.FailNextLine("line too long (more than " + std::to_string(kMaxReplayLine) + " characters)");
     }
-    s.line.append(piece);
-    if (newline == std::string_view::npos) return;
-    s.parser.Line(s.line);
-    s.line.clear();
+    if (newline == std::string_view::npos) {
+      s.line.append(piece);
+      return;
+    }
+    // A line whole within these bytes is read where it lies.
+    if (s.line.empty()) {
+      s.parser.Line(piece);
+    } else {
+      s.line.append(piece);
+      s.parser.Line(s.line);
+      s.line.clear();
+    }
     bytes.remove_prefix(newline + 1);
   }
 }
