@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game needs, only when some are missing.
-# Usage: tools/deps.sh play|test|bench|web
+# Usage: tools/deps.sh play|test|bench|web|windows
 set -euo pipefail
 
 need=(cmake g++ make pkg-config libsdl2-dev libasound2-dev libpng-dev zlib1g-dev console-data console-setup-linux)
@@ -10,6 +10,12 @@ case "${1:-play}" in
                emscripten python3 chromium python3-websocket python3-pil) ;;
   web) need+=(emscripten python3) ;;
   bench) need+=(libbenchmark-dev xvfb xdotool) ;;
+  # The Windows build: Debian's cross compilers (the -posix ones, whose C++
+  # runtime has std::thread), zlib for the target, SDL2's and libpng's source
+  # packages to build for it (dpkg-dev unpacks them), Wine to run the result,
+  # and zip for the player's archive.
+  windows) need+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+                  libz-mingw-w64-dev dpkg-dev zip wine wine64) ;;
 esac
 
 missing=()
