@@ -9,6 +9,7 @@ usage: windows_test.py --zip lander-VERSION-win64.zip --lander BUILD/lander --da
 
 import argparse
 import os
+import select
 import shutil
 import stat
 import struct
@@ -236,9 +237,7 @@ class WindowsTest:
         check(run.status == 0, f"the headless waits ended with {run}")
         title, menu = (png_pixels(os.path.join(waits, n)) for n in ("title.png", "menu.png"))
 
-        display = next(f":{n}" for n in range(120, 200) if not os.path.exists(f"/tmp/.X11-unix/X{n}")
-                       and not os.path.exists(f"/tmp/.X{n}-lock"))
-        env = dict(os.environ, DISPLAY=display)
+        env = dict(os.environ)
         started = []
 
         def start(*command, **kw):
@@ -274,11 +273,21 @@ class WindowsTest:
         folder = self.folder("window", [self.args.logo])
         errors = os.path.join(folder, "stderr.txt")
         try:
-            start("Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            end = time.monotonic() + 20
-            while not os.path.exists(f"/tmp/.X11-unix/X{display[1:]}") and time.monotonic() < end:
-                time.sleep(0.05)
+            # An X server on a display nobody else uses: it picks the number and tells it once it takes connections.
+            ready, told = os.pipe()
+            start("Xvfb", "-displayfd", str(told), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                  pass_fds=(told,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(told)
+            number = b""
+            while select.select([ready], [], [], 20)[0]:
+                chunk = os.read(ready, 16)
+                if not chunk or chunk.endswith(b"\n"):
+                    number += chunk
+                    break
+                number += chunk
+            os.close(ready)
+            check(number.strip().isdigit(), "Xvfb did not start")
+            env["DISPLAY"] = ":" + number.strip().decode()
             # Without a window manager Wine waits 2 s on every window it closes.
             start("openbox", "--sm-disable", stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             with open(errors, "wb") as err:
