@@ -72,11 +72,14 @@ apt_private=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o Dir::Etc::Source
              -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
              -o APT::Sandbox::User=root -qq)
 src="$out/src"
+fresh=0  # whether this run has read the indexes
 update_indexes() {
-  [ -f "$apt_dir/lists/.updated" ] && return 0
+  [ -f "$apt_dir/lists/.updated" ] && [ "${1:-}" != again ] && return 0
+  [ "$fresh" = 1 ] && return 0
   echo "windows: reading the source indexes of $(wc -l < "$apt_dir/sources.list") archive(s)" >&2
   apt-get "${apt_private[@]}" update
   touch "$apt_dir/lists/.updated"
+  fresh=1
 }
 fetch() {  # fetch PACKAGE VERSION: unpacks into src/PACKAGE-VERSION once; false when it cannot
   local dir="$src/$1-$2"
@@ -84,7 +87,13 @@ fetch() {  # fetch PACKAGE VERSION: unpacks into src/PACKAGE-VERSION once; false
   update_indexes
   rm -rf "$src/tmp" && mkdir -p "$src/tmp"
   echo "windows: fetching the source package $1 $2" >&2
-  (cd "$src/tmp" && apt-get "${apt_private[@]}" source "$1=$2" >/dev/null) || { rm -rf "$src/tmp"; return 1; }
+  # Indexes kept from an earlier run may name files the archive has dropped since.
+  if ! (cd "$src/tmp" && apt-get "${apt_private[@]}" source "$1=$2" >/dev/null); then
+    [ "$fresh" = 1 ] && { rm -rf "$src/tmp"; return 1; }
+    update_indexes again
+    rm -rf "$src/tmp" && mkdir -p "$src/tmp"
+    (cd "$src/tmp" && apt-get "${apt_private[@]}" source "$1=$2" >/dev/null) || { rm -rf "$src/tmp"; return 1; }
+  fi
   local unpacked
   unpacked="$(find "$src/tmp" -mindepth 1 -maxdepth 1 -type d | head -1)"
   [ -n "$unpacked" ] || { echo "windows: apt-get source $1=$2 unpacked nothing" >&2; exit 1; }
