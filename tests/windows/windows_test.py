@@ -272,6 +272,8 @@ class WindowsTest:
 
         folder = self.folder("window", [self.args.logo])
         errors = os.path.join(folder, "stderr.txt")
+        # Wine's session keeps the display it started with: the headless runs before had none.
+        subprocess.run([self.args.wine_run, "--new-session"], timeout=60)
         try:
             # An X server on a display nobody else uses: it picks the number and tells it once it takes connections.
             ready, told = os.pipe()
@@ -309,6 +311,8 @@ class WindowsTest:
                 if p.poll() is None:
                     p.kill()
                     p.wait()
+            # The next program should not join a session whose display is gone.
+            subprocess.run([self.args.wine_run, "--new-session"], timeout=60)
 
 
 def main():
