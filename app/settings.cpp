@@ -59,7 +59,7 @@ std::optional<Options::Presenter> PresenterOf(std::string_view v) {
 // A folder named in the file: absolute, or from the home folder (~/...);
 // a relative one would depend on where the game happens to be started.
 std::optional<std::string> Folder(std::string_view v, const std::string& home) {
-  if (!v.empty() && v[0] == '/') return std::string(v);
+  if (!v.empty() && fs::path(v).is_absolute()) return std::string(v);
   if (v == "~" && !home.empty()) return home;
   if (v.substr(0, 2) == "~/" && !home.empty()) return home + std::string(v.substr(1));
   return std::nullopt;
@@ -265,7 +265,13 @@ std::string SettingsFile(const std::string& home, const std::string& xdg_config_
   return home + "/.config/lander/lander.conf";
 }
 
-std::string HomeFolder() { return Env("HOME"); }
+std::string HomeFolder() {
+#ifdef _WIN32
+  return Env("USERPROFILE");
+#else
+  return Env("HOME");
+#endif
+}
 
 std::string DefaultSettingsFile() {
 #ifdef _WIN32
