@@ -271,6 +271,59 @@ class WebTest:
             browser.close()
             server.close()
 
+    def test_keys_bound_in_the_settings_panel_steer_the_flight_and_last_in_the_browsers_storage(self):
+        server, browser, downloads = self.open(self.site())
+        try:
+            browser.wait_for("landerPage.waitingFor === 'key'", 30)
+            # The panel: WASD-like keys, a picture key, and a line it cannot use, which it names.
+            browser.evaluate("document.getElementById('settings').click()")
+            browser.evaluate("document.getElementById('settings-keys').value = "
+                             "'KeyW = Up\\nKeyA = left\\nKeyD = Right\\nKeyP = Picture\\nKeyQ = Jump'")
+            browser.evaluate("document.getElementById('settings-save').click()")
+            said = browser.evaluate("document.getElementById('settings-said').textContent")
+            check(said == "line 5: 'Jump' is no key of the game", f"the panel says {said!r}")
+            browser.evaluate("document.getElementById('settings-mute').click()")
+            # A new visit of the page finds them in the browser's storage.
+            browser.navigate(server.url("index.html"))
+            browser.wait_for("landerPage.waitingFor === 'key'", 30)
+            check(browser.evaluate("document.getElementById('settings-mute').checked") is True,
+                  "the bell's setting did not last")
+            check(browser.evaluate("landerSettings.muted()") is True, "the page's bell is not off")
+
+            def shows():
+                return browser.evaluate("landerPage.shows")
+
+            def press_at_prompt(*key):
+                before = shows()
+                browser.key(*key)
+                browser.wait_for(f"landerPage.waitingFor === 'key' && landerPage.shows > {before}", 30)
+
+            browser.key("p", "KeyP", "p", key_code=80)                 # the picture, by the bound key
+            self.wait_downloads(browser, 1)
+            press_at_prompt(" ", "Space", " ", 0, 32)
+            press_at_prompt("y", "KeyY", "y", 0, 89)
+            press_at_prompt("Enter", "Enter", "\r", 0, 13)
+            browser.key(" ", "Space", " ", key_code=32)
+            browser.wait_for(f"landerPage.shows >= {shows() + 30}", 30)
+            for key, code, key_code in (("w", "KeyW", 87), ("a", "KeyA", 65), ("d", "KeyD", 68)):
+                browser.key(key, code, key, key_code=key_code)
+                browser.wait_for(f"landerPage.shows >= {shows() + 5}", 30)
+            press_at_prompt("Escape", "Escape", "", 0, 27)
+            press_at_prompt("n", "KeyN", "n", 0, 78)
+            browser.key("Enter", "Enter", "\r", key_code=13)
+            check(browser.evaluate("landerPage.whenEnded", timeout=60) == 0, "the page's program did not end with 0")
+            browser.evaluate("document.getElementById('save-replay').click()")
+            got = self.wait_downloads(browser, 2)
+            check(sorted(got) == ["lander-0001.png", "lander.replay"], f"downloaded {got}")
+            text = open(os.path.join(downloads, "lander.replay"), encoding="ascii").read()
+            keys = re.findall(r"^\d+ key (.*)$", text, re.M)
+            check(keys == ['" "', '"y"', "Enter", '" "', "Up", "Left", "Right", "Esc", '"n"', "Enter"],
+                  f"the record's keys are {keys}")
+            self.clean(browser, server)
+        finally:
+            browser.close()
+            server.close()
+
     def test_a_malformed_replay_is_refused_with_its_line(self):
         bad = os.path.join(self.scratch, "bad.replay")
         with open(bad, "w") as out:

@@ -124,7 +124,7 @@
   }
   page.beep = function () {
     ++page.bells;
-    if (!audio || audio.state !== 'running') return;
+    if (!audio || audio.state !== 'running' || (settings && settings.muted())) return;
     var tone = audio.createOscillator();
     var level = audio.createGain();
     tone.type = 'square';
@@ -225,17 +225,25 @@
 
   // Every key goes to the game, which decides what it means; the browser
   // keeps only reload, its own fullscreen and its tools.
+  // A key the player bound (settings.js) is the game's key it names, and
+  // types nothing of its own; the browser's keys bound so are the player's.
   var kBrowserKeys = { F5: true, F11: true, F12: true };
+  var settings = window.landerSettings || null;
   function keyEvent(kind, e) {
-    if (!running || e.metaKey || kBrowserKeys[e.key]) return;
+    var bound = settings && !settings.owns(e) ? settings.bound(e.code) : null;
+    if (!running || e.metaKey || (kBrowserKeys[e.key] && !bound) || (settings && settings.owns(e))) return;
     e.preventDefault();
     if (kind === 1) startAudio();
+    if (bound && bound.window) {
+      if (kind === 1 && !e.repeat) bound.window === 'Mute' ? settings.toggleMute() : page.toggleFullscreen();
+      return;
+    }
     var chars = Array.from(e.key);
     post({
       kind: kind,
-      key: e.key,
-      code: e.code,
-      character: chars.length === 1 ? e.key.codePointAt(0) : 0,
+      key: bound ? bound.key : e.key,
+      code: bound ? bound.code : e.code,
+      character: !bound && chars.length === 1 ? e.key.codePointAt(0) : 0,
       flags: (e.shiftKey ? 1 << 8 : 0) | (e.ctrlKey ? 1 << 9 : 0) | (e.altKey ? 1 << 10 : 0) |
              (e.metaKey ? 1 << 11 : 0) | (e.getModifierState('AltGraph') ? 1 << 12 : 0) |
              (e.repeat ? 1 << 13 : 0),
