@@ -32,6 +32,7 @@ void Pacer::Reset() {
   frames_ = 0;
   fade_beat_ = {};
   since_ = SinceEmptyAsk::kStarted;
+  tick_ = FrameTick::kOpen;
   last_empty_ask_ = 0;
   waiting_asks_ = 0;
 }
@@ -44,10 +45,28 @@ void Pacer::ShowIfChanged() {
   }
 }
 
-void Pacer::WaitUntil(Clock::time_point deadline, bool wake_on_key) {
-  const PumpReport report = presenter_.Pump(keyboard_, deadline, wake_on_key);
+void Pacer::Act(const PumpReport& report) {
   for (int i = 0; i < report.shots_asked; ++i) keyboard_.AskForShot();
   if (report.stop) throw ProgramExit{*report.stop};
+}
+
+void Pacer::WaitUntil(Clock::time_point deadline, bool wake_on_key) {
+  Act(presenter_.Pump(keyboard_, deadline, wake_on_key));
+}
+
+void Pacer::WaitForTick() {
+  const auto due = Beat(next_tick_, period_);
+  const PumpReport report = presenter_.PumpToFrame(keyboard_, due);
+  // A display that takes its pictures at frames of its own (the page's
+  // animation frames) told when the frame of this tick began: the ticks
+  // lean a quarter of the way towards it, so that each tick comes to lie in
+  // the middle of a display frame, and the frames a tick and the display
+  // pick stay the same however the display's frames wobble.
+  if (report.frame_at) {
+    const auto off = *report.frame_at - due;
+    if (off > -period_ && off < period_) next_tick_ += off / 4;
+  }
+  Act(report);
 }
 
 void Pacer::Breathe() {
@@ -70,6 +89,7 @@ Clock::time_point Pacer::Beat(Clock::time_point& beat, Clock::duration step) {
 void Pacer::Pause() {
   if (!realtime_) return;
   if (since_ != SinceEmptyAsk::kFrame) since_ = SinceEmptyAsk::kTimedWait;
+  tick_ = FrameTick::kOpen;
   const auto end = presenter_.Now() + kPause;
   ShowIfChanged();
   WaitUntil(end, false);
@@ -78,6 +98,7 @@ void Pacer::Pause() {
 void Pacer::FadePass() {
   if (!realtime_) return;
   if (since_ != SinceEmptyAsk::kFrame) since_ = SinceEmptyAsk::kTimedWait;
+  tick_ = FrameTick::kOpen;
   // The pass's colours are on the monitor before its wait begins; the passes
   // keep a steady beat, so the time spent showing is part of each pass.
   Beat(fade_beat_, kFadePass);
@@ -89,11 +110,19 @@ void Pacer::FrameShown() {
   ++frames_;
   since_ = SinceEmptyAsk::kFrame;
   if (!realtime_) return;
-  // Each picture goes up at a tick of the frame rate and stays for one tick,
-  // however long the frame took to draw.
-  WaitUntil(Beat(next_tick_, period_), false);
+  // Each picture goes up at a tick of the frame rate and stays for one tick.
+  // The flight's ask waited for this tick already and the frame drawn since
+  // goes up at once: a key read there is in this very picture.
+  if (tick_ != FrameTick::kTickCome) WaitForTick();
   presenter_.Show(screen_);
   shown_changes_ = screen_.changes;
+  tick_ = FrameTick::kShown;
+}
+
+void Pacer::AskComing() {
+  if (!realtime_ || tick_ != FrameTick::kShown) return;
+  WaitForTick();
+  tick_ = FrameTick::kTickCome;
 }
 
 void Pacer::IdleAsk() {
@@ -108,11 +137,12 @@ void Pacer::IdleAsk() {
   since_ = SinceEmptyAsk::kOnlyAsked;
   last_empty_ask_ = ask;
   waiting_asks_ = waiting_for_key ? waiting_asks_ + 1 : 1;
-  // The flight's own ask comes right after its frame went up at the tick;
-  // what it has drawn since is on the hidden page, so showing again would
-  // only repeat the same picture between ticks.
+  // The flight's own ask comes right after its frame went up and its tick
+  // came; what it has drawn since is on the hidden page, so showing again
+  // would only repeat the same picture between ticks.
   if (!after_frame) ShowIfChanged();
   if (!waiting_for_key) return;
+  tick_ = FrameTick::kOpen;
   WaitUntil(presenter_.Now() + (waiting_asks_ > kQuickIdleAsks ? kLongIdleTicks * period_ : period_), true);
 }
 

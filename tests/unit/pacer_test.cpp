@@ -34,12 +34,12 @@ class FakeHost : public platform::Presenter {
   platform::PumpReport Pump(platform::Keyboard& keyboard, Clock::time_point deadline, bool wake_on_key) override {
     ++pumps;
     Deliver(keyboard);
-    if (wake_on_key && keyboard.Waiting() > 0) return {true, 0, {}};
+    if (wake_on_key && keyboard.Waiting() > 0) return {true, 0, {}, {}};
     while (now < deadline) {
       if (!arrivals.empty() && arrivals.front().at <= deadline) {
         Advance(std::max(now, arrivals.front().at));
         Deliver(keyboard);
-        if (wake_on_key) return {true, 0, {}};
+        if (wake_on_key) return {true, 0, {}, {}};
       } else {
         Advance(deadline);
       }
