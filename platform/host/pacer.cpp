@@ -1,6 +1,8 @@
 // Frame pacing, pauses, fade passes and idle waits: the only place that waits.
 #include "platform/host/pacer.h"
 
+#include <cmath>
+
 #include "platform/values/errors.h"
 
 namespace platform {
@@ -58,13 +60,19 @@ void Pacer::WaitForTick() {
   const auto due = Beat(next_tick_, period_);
   const PumpReport report = presenter_.PumpToFrame(keyboard_, due);
   // A display that takes its pictures at frames of its own (the page's
-  // animation frames) told when the frame of this tick began: the ticks
-  // lean a quarter of the way towards it, so that each tick comes to lie in
-  // the middle of a display frame, and the frames a tick and the display
-  // pick stay the same however the display's frames wobble.
-  if (report.frame_at) {
-    const auto off = *report.frame_at - due;
-    if (off > -period_ && off < period_) next_tick_ += off / 4;
+  // animation frames) told which frame this tick went up in. Where a whole
+  // number of its frames make one tick (60 Hz, 120 Hz), the ticks lean a
+  // quarter of the way towards the frames' beginnings, so that a tick never
+  // stays on the edge between two frames, where their wobble would put one
+  // picture two frames up and skip the next. Any other display (144 Hz)
+  // takes the ticks where they fall: leaning there would pull the game off
+  // its rate.
+  if (report.frame && report.frame->interval > Clock::duration::zero()) {
+    const double ratio = std::chrono::duration<double>(period_) / report.frame->interval;
+    const double whole = std::round(ratio);
+    const auto off = report.frame->began - due;
+    if (whole >= 1 && std::fabs(ratio - whole) < 0.01 * whole && off > -period_ && off < period_)
+      next_tick_ += off / 4;
   }
   Act(report);
 }

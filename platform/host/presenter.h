@@ -19,8 +19,13 @@ struct PumpReport {
   // The program must end with this status (the window was closed: 0).
   std::optional<int> stop;
   // A wait for a frame ended in a frame of the display's own (the page's
-  // animation frame), which began at this moment.
-  std::optional<Clock::time_point> frame_at;
+  // animation frame): when it began, and how far apart the display's
+  // frames come.
+  struct DisplayFrame {
+    Clock::time_point began;
+    Clock::duration interval;
+  };
+  std::optional<DisplayFrame> frame;
 };
 
 // A presenter shows the game's pictures, brings the player's keys and sounds
@@ -40,7 +45,7 @@ class Presenter {
   // does without waking on keys. A port whose display takes its pictures at
   // frames of its own (the page: the browser's animation frames) ends the
   // wait in the display's frame in which `due` falls, so that the picture
-  // drawn next goes up in that frame, and says when it began (frame_at);
+  // drawn next goes up in that frame, and says which frame it was (frame);
   // the others wait until `due` itself.
   virtual PumpReport PumpToFrame(Keyboard& keyboard, Clock::time_point due) { return Pump(keyboard, due, false); }
   // Starts the short tone; never waits for it.
