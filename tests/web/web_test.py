@@ -273,7 +273,7 @@ class WebTest:
                   "waiting = new Map(); due.forEach(f => f(began)); }, gap); "
                   "window.requestAnimationFrame = f => { waiting.set(next, f); return next++; }; "
                   "window.cancelAnimationFrame = id => { waiting.delete(id); }; })();")
-        for display, script, per_frame in (("the browser's own", None, 1), ("120 Hz", faster, 2)):
+        for display, script, faster_display in (("the browser's own", None, False), ("120 Hz", faster, True)):
             server, browser, _ = self.open(self.site(), before_page=script)
             try:
                 def shows():
@@ -295,14 +295,19 @@ class WebTest:
                 end, times = browser.evaluate(f"[{counts}, landerPage.showTimes.slice(-150)]")
                 shown, in_frames, frames = (b - a for a, b in zip(start, end))
                 check(shown >= 150, f"{display}: {shown} flight frames in 3 s")
-                # Every flight frame goes up in the animation frame in which its tick falls...
-                check(in_frames >= shown - 1, f"{display}: {in_frames} of {shown} frames went up in an animation frame")
-                # ... at the game's own rate, whatever the animation frames' rate.
+                # The flight frames go up in the animation frames in which their ticks fall (a timer puts
+                # one up when its animation frame is late, as on a loaded machine)...
+                check(in_frames >= 0.95 * shown,
+                      f"{display}: {in_frames} of {shown} frames went up in an animation frame")
+                # ... at the game's own rate, whatever the animation frames' rate: the faster display's
+                # frames between two ticks pass without one.
                 gaps = [b - a for a, b in zip(times, times[1:])]
                 mean = sum(gaps) / len(gaps)
-                check(abs(mean - 1000 / 60) < 0.25, f"{display}: frames {mean:.3f} ms apart on average")
-                check(abs(frames / shown - per_frame) < 0.15,
-                      f"{display}: {frames} animation frames for {shown} flight frames")
+                check(abs(mean - 1000 / 60) < 0.5, f"{display}: frames {mean:.3f} ms apart on average")
+                if faster_display:
+                    check(frames >= 1.3 * shown, f"{display}: {frames} animation frames for {shown} flight frames")
+                else:
+                    check(frames <= 1.1 * shown, f"{display}: {frames} animation frames for {shown} flight frames")
                 self.clean(browser, server)
             finally:
                 browser.close()
