@@ -3,9 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <system_error>
 #include <string_view>
 
 #include "platform/display/picture.h"
@@ -100,13 +98,16 @@ std::string PlayerPictureFolder(const std::string& home, const std::string& xdg_
   return (pictures == "/" ? "" : pictures) + "/Lander";
 }
 
-std::string PlayerPictureFolder() { return PlayerPictureFolder(system::HomeFolder(), Env("XDG_CONFIG_HOME")); }
+std::string PlayerPictureFolder() {
+  // Where the system keeps the user's pictures itself (Windows), the game's own folder inside it.
+  if (const std::string pictures = system::PicturesFolder(); !pictures.empty()) return pictures + "/Lander";
+  return PlayerPictureFolder(system::HomeFolder(), Env("XDG_CONFIG_HOME"));
+}
 
 std::optional<std::string> Screenshots::PlayerShot() {
   // The folder and those above it that are missing; a failure is left for
   // writing into it to say what is wrong.
-  std::error_code ignored;
-  std::filesystem::create_directories(folder_, ignored);
+  system::MakeFolders(folder_);
   int w = screen_.Info().width, h = screen_.Info().height;
   if (enlarge_) {
     enlarge_(screen_, rgba_, &w, &h);

@@ -237,6 +237,13 @@ Failure RenameReplacing(const std::string& from, const std::string& to) {
 
 bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
+void MakeFolders(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::create_directories(path, ignored);
+}
+
+std::FILE* OpenForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
+
 StreamKind KindOf(Descriptor d) {
   struct stat st {};
   if (::fstat(d, &st) != 0) return StreamKind::kClosed;
@@ -326,6 +333,10 @@ void IgnoreOutputSignals() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
+void InitialiseProcess(int&, char**&) {
+  // Bytes and arguments are as the game wants them already.
+}
+
 std::string ProgramFile() {
   std::error_code ec;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -345,6 +356,8 @@ std::string SettingsFolder() {
   const std::string home = HomeFolder();
   return home.empty() ? std::string() : home + "/.config/lander";
 }
+
+std::string PicturesFolder() { return {}; }
 
 bool HasGraphicsDevice() {
   if (::access("/dev/nvidia0", F_OK) == 0) return true;
