@@ -274,7 +274,7 @@ void InitialiseProcess(int& argc, char**& argv) {
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   // Bytes in and out as they are, never a CR added or taken away: the trace,
   // the record and every message are the same as on Linux.
-  ::_set_fmode(_O_BINARY);
+  _fmode = _O_BINARY;
   for (std::FILE* f : {stdin, stdout, stderr}) {
     const int fd = ::_fileno(f);
     if (OsHandle(fd) != INVALID_HANDLE_VALUE) ::_setmode(fd, _O_BINARY);
