@@ -80,12 +80,12 @@ std::string Env(const char* name) {
 }  // namespace
 
 bool StaysInCurrentFolder(const std::string& file) {
-  if (file.empty() || file[0] == '/') return false;
+  if (file.empty() || system::StartsOutsideCurrentFolder(file)) return false;
   std::size_t start = 0;
   while (start <= file.size()) {
-    std::size_t end = file.find('/', start);
+    std::size_t end = file.find_first_of(system::kFolderSeparators, start);
     if (end == std::string::npos) end = file.size();
-    if (file.compare(start, end - start, "..") == 0 && end - start == 2) return false;
+    if (system::LeadsUp(std::string_view(file).substr(start, end - start))) return false;
     start = end + 1;
   }
   return true;

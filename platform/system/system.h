@@ -32,6 +32,20 @@ struct Failure {
 
 // ---- Files and names
 
+// What parts a name's folders: '/', and on Windows '\\' as well.
+#ifdef _WIN32
+inline constexpr std::string_view kFolderSeparators = "/\\";
+#else
+inline constexpr std::string_view kFolderSeparators = "/";
+#endif
+// Whether `path` starts anywhere but the current folder: at the root, or on
+// Windows at a drive (any ':' there names a drive or a file's hidden part).
+bool StartsOutsideCurrentFolder(std::string_view path);
+// Whether one part of a name, between separators, leads up out of its
+// folder: "..", and on Windows any part of dots and spaces only with two
+// dots or more, which it may read so.
+bool LeadsUp(std::string_view part);
+
 // What a name stands for on the disk, however it is spelled: two names of
 // one file have equal identities. A name not made yet has its folder's
 // identity and the name it would get there; links are followed, dangling

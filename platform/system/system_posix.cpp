@@ -106,6 +106,10 @@ std::optional<FileIdentity> IdentityOf(const std::string& name) {
   return std::nullopt;
 }
 
+bool StartsOutsideCurrentFolder(std::string_view path) { return !path.empty() && path[0] == '/'; }
+
+bool LeadsUp(std::string_view part) { return part == ".."; }
+
 NameKind WhatIsAt(const std::string& path) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) return NameKind::kFree;

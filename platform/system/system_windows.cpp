@@ -322,6 +322,16 @@ std::optional<FileIdentity> IdentityOf(const std::string& name) {
   return IdentityOfHandle(f.h, FoldedLeaf(full.substr(slash)));
 }
 
+bool StartsOutsideCurrentFolder(std::string_view path) {
+  return !path.empty() && (path[0] == '/' || path[0] == '\\' || path.find(':') != std::string_view::npos);
+}
+
+bool LeadsUp(std::string_view part) {
+  // Windows drops the dots and spaces that end a name, so "... " may be "..".
+  if (part.find_first_not_of(". ") != std::string_view::npos) return false;
+  return std::count(part.begin(), part.end(), '.') >= 2;
+}
+
 NameKind WhatIsAt(const std::string& path) {
   const std::wstring w = Wide(path);
   const DWORD attributes = ::GetFileAttributesW(w.c_str());
