@@ -272,6 +272,24 @@ void RestoreConsoleOutput() {
 void InitialiseProcess(int& argc, char**& argv) {
   // A missing disk or drive is an error the game reports, not a dialog box.
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  // Started from Explorer, the game gets a console of its own that nobody
+  // typed into: it is given back, so that only the game's window shows. A
+  // console the game shares with a command prompt, or any redirection, stays.
+  DWORD processes[2];
+  bool all_console = true;
+  for (const DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    DWORD console_mode = 0;
+    const HANDLE h = ::GetStdHandle(which);
+    all_console = all_console && h && h != INVALID_HANDLE_VALUE && ::GetConsoleMode(h, &console_mode);
+  }
+  if (all_console && ::GetConsoleProcessList(processes, 2) == 1 && ::FreeConsole()) {
+    // The standard streams go nowhere, as a device: a number the console's
+    // handles had must never reach a file the game opens later.
+    std::FILE* in = ::_wfreopen(L"NUL", L"rb", stdin);
+    std::FILE* out = ::_wfreopen(L"NUL", L"wb", stdout);
+    std::FILE* err = ::_wfreopen(L"NUL", L"wb", stderr);
+    (void)in, (void)out, (void)err;
+  }
   // Bytes in and out as they are, never a CR added or taken away: the trace,
   // the record and every message are the same as on Linux.
   _fmode = _O_BINARY;
