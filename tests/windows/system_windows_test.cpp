@@ -267,6 +267,9 @@ TEST(SystemProgram, ItsFileHomeAndPictures) {
   const std::string pictures = sys::PicturesFolder();
   EXPECT_FALSE(pictures.empty());
   EXPECT_EQ(pictures.find('\\'), std::string::npos);
+  const std::string settings = sys::SettingsFolder();
+  EXPECT_EQ(settings.substr(settings.size() - 7), "/Lander") << settings;
+  EXPECT_EQ(settings.find('\\'), std::string::npos) << settings;
   int argc = 1;
   char arg0[] = "x";
   char* args[] = {arg0, nullptr};
