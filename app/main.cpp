@@ -27,6 +27,8 @@ int UsageError(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Bytes in and out unchanged, and the arguments in UTF-8, on every system.
+  platform::system::InitialiseProcess(argc, argv);
   // A closed pipe or the file size limit fails a write; it never kills the game.
   platform::IgnoreOutputSignals();
   app::Options options;

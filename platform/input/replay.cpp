@@ -7,6 +7,7 @@
 
 #include "platform/values/errors.h"
 #include "platform/input/pc_keys.h"
+#include "platform/system/system.h"
 
 namespace platform {
 
@@ -333,7 +334,7 @@ ReplayScript ParseReplay(std::string_view text, const std::string& name) {
 }
 
 ReplayScript LoadReplay(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = system::OpenForReading(path);
   if (!f) throw ReplayError(path, 0, std::string("cannot be read: ") + std::strerror(errno));
   ReplayReader reader(path);
   try {

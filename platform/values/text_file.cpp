@@ -67,7 +67,7 @@ int TextFile::Get() {
     since_check_ = 0;
     if (while_reading_) while_reading_();
   }
-  int c = getc_unlocked(file_);
+  int c = system::GetByte(file_);
   if (c == EOF && std::ferror(file_)) {
     int err = errno;
     throw RuntimeError(kDeviceIoError, name_ + " could not be read: " + std::strerror(err));

@@ -8,6 +8,7 @@ usage: windows_test.py --zip lander-VERSION-win64.zip --lander BUILD/lander --da
 """
 
 import argparse
+import glob
 import os
 import select
 import shutil
@@ -301,6 +302,28 @@ class WindowsTest:
             xdotool("windowactivate", "--sync", window)
             xdotool("key", "space")
             until("menu picture after a key", lambda: shows(menu, window))
+            # Print Screen saves the player's picture into Windows' Pictures folder, in Lander\.
+            pictures = os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*", "Pictures", "Lander")
+            before = set(glob.glob(os.path.join(pictures, "lander-*.png")))
+            # Wine gives the focus away at Print Screen (the game holds), at times before the key reaches the
+            # game: then the window is given the focus back and the key pressed again.
+            def new_pictures():
+                return sorted(set(glob.glob(os.path.join(pictures, "lander-*.png"))) - before)
+            for _ in range(3):
+                xdotool("windowactivate", "--sync", window)
+                xdotool("key", "Print")
+                try:
+                    saved = until("a new picture in Pictures\\Lander", new_pictures, timeout=5)
+                    break
+                except Failure:
+                    continue
+            else:
+                raise Failure("Print Screen, pressed three times, saved no picture in Pictures\\Lander")
+            with Image.open(saved[0]) as shot:
+                check(shot.format == "PNG" and shot.size[0] * 3 == shot.size[1] * 4,
+                      f"{saved[0]} is no 4:3 PNG: {shot.format} {shot.size}")
+            # Alt+F4 goes to the window that has the focus.
+            xdotool("windowactivate", "--sync", window)
             # Closing the window (openbox's Alt+F4) ends the game at once, with status 0.
             xdotool("key", "alt+F4")
             status = game.wait(timeout=20)
