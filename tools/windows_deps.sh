@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds SDL2 and libpng for 64-bit Windows, statically, from Debian's own
+# Builds SDL2, libpng and libinih for 64-bit Windows, statically, from Debian's own
 # source packages, into build/windows/deps. SDL2 is the version the Linux build
-# links (libsdl2-dev), libpng the version of libpng-dev; zlib is Debian's
+# links (libsdl2-dev), libpng the version of libpng-dev, libinih that of
+# libinih-dev (or, where this release's archive no longer delivers its
+# source, the one of Debian's current stable release); zlib is Debian's
 # libz-mingw-w64-dev. The sources come through apt-get with a sources list and
 # state folders of our own inside build/windows/apt: the system's apt
 # configuration is never changed. A stamp names what was built, so a second run
@@ -20,7 +22,8 @@ source_of() {  # the source package and its version behind an installed binary p
 }
 read -r sdl_pkg sdl_ver <<<"$(source_of libsdl2-dev)"
 read -r png_pkg png_ver <<<"$(source_of libpng-dev)"
-want="$sdl_pkg=$sdl_ver $png_pkg=$png_ver $(dpkg-query -W -f='${Package}=${Version} ' libz-mingw-w64-dev g++-mingw-w64-x86-64-posix)"
+read -r inih_pkg inih_ver <<<"$(source_of libinih-dev)"
+want="$sdl_pkg=$sdl_ver $png_pkg=$png_ver $inih_pkg=$inih_ver $(dpkg-query -W -f='${Package}=${Version} ' libz-mingw-w64-dev g++-mingw-w64-x86-64-posix)"
 stamp="$prefix/.built"
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ]; then
   exit 0
@@ -120,6 +123,33 @@ if [ ! -d "$src/$png_pkg-$png_ver" ]; then
   [ -n "$found" ] || { echo "windows: cannot fetch any version of $png_pkg" >&2; exit 1; }
   png_ver="$found"
 fi
+# libinih: the installed version's source when this release's archives
+# still deliver it, else the newest that Debian's current stable release
+# delivers, through a second private list of the same archive (the parser is
+# one C file whose behaviour the game's own line reader pins down).
+if [ ! -d "$src/$inih_pkg-$inih_ver" ] && ! fetch "$inih_pkg" "$inih_ver" 2>/dev/null; then
+  stable_dir="$out/apt-stable"
+  mkdir -p "$stable_dir/lists/partial" "$stable_dir/cache/archives/partial"
+  awk -v c="$codename" 'index($0, " " c " ") { sub(" " c " ", " stable "); print; exit }' \
+    "$apt_dir/sources.list" > "$stable_dir/sources.list"
+  stable=(-o "Dir::Etc::SourceList=$stable_dir/sources.list" -o Dir::Etc::SourceParts=/dev/null
+          -o "Dir::State::Lists=$stable_dir/lists" -o "Dir::Cache=$stable_dir/cache"
+          -o APT::Sandbox::User=root -qq)
+  found=""
+  if [ -s "$stable_dir/sources.list" ] && apt-get "${stable[@]}" update; then
+    for v in $(apt-cache "${stable[@]}" showsrc "$inih_pkg" | sed -n 's/^Version: //p' | sort -u -r -V); do
+      [ -d "$src/$inih_pkg-$v" ] && { found="$v"; break; }
+      rm -rf "$src/tmp" && mkdir -p "$src/tmp"
+      if (cd "$src/tmp" && apt-get "${stable[@]}" source "$inih_pkg=$v" >/dev/null 2>&1); then
+        mv "$(find "$src/tmp" -mindepth 1 -maxdepth 1 -type d | head -1)" "$src/$inih_pkg-$v"
+        rm -rf "$src/tmp"
+        found="$v"; break
+      fi
+    done
+  fi
+  [ -n "$found" ] || { echo "windows: cannot fetch any version of $inih_pkg" >&2; exit 1; }
+  inih_ver="$found"
+fi
 rm -rf "$prefix" "$out/deps-build"
 mkdir -p "$prefix"
 cross=(-DCMAKE_TOOLCHAIN_FILE="$toolchain" -DLANDER_WINDOWS_DEPS="$prefix" -DCMAKE_BUILD_TYPE=Release
@@ -142,13 +172,21 @@ cmake --build "$out/deps-build/png" -j"$jobs" >>"$out/deps-build-png.log" 2>&1 \
   && cmake --install "$out/deps-build/png" >>"$out/deps-build-png.log" 2>&1 \
   || { tail -30 "$out/deps-build-png.log" >&2; exit 1; }
 
+echo "windows: building libinih $inih_ver for $triplet" >&2
+mkdir -p "$out/deps-build/inih" "$prefix/include" "$prefix/lib"
+$triplet-gcc-posix -O2 -c "$src/$inih_pkg-$inih_ver/ini.c" -o "$out/deps-build/inih/ini.o"
+$triplet-ar rcs "$prefix/lib/libinih.a" "$out/deps-build/inih/ini.o"
+cp "$src/$inih_pkg-$inih_ver/ini.h" "$prefix/include/"
+
 # The licences of what is linked in, for the player's archive.
 mkdir -p "$prefix/licences"
 cp "$src/$sdl_pkg-$sdl_ver/LICENSE.txt" "$prefix/licences/SDL2-LICENSE.txt"
 cp "$src/$sdl_pkg-$sdl_ver/debian/copyright" "$prefix/licences/SDL2-copyright.txt"
 cp "$src/$png_pkg-$png_ver/LICENSE" "$prefix/licences/libpng-LICENSE.txt"
 cp "$src/$png_pkg-$png_ver/debian/copyright" "$prefix/licences/libpng-copyright.txt"
+cp "$src/$inih_pkg-$inih_ver/LICENSE.txt" "$prefix/licences/libinih-LICENSE.txt"
+cp "$src/$inih_pkg-$inih_ver/debian/copyright" "$prefix/licences/libinih-copyright.txt"
 rm -rf "$out/deps-build"
-echo "windows: SDL2 and libpng built in $((SECONDS - start)) s" >&2
-echo "SDL2 $sdl_ver (Debian source package $sdl_pkg), libpng $png_ver ($png_pkg), zlib $(dpkg-query -W -f='${Version}' libz-mingw-w64-dev) (libz-mingw-w64-dev)" > "$prefix/versions.txt"
+echo "windows: SDL2, libpng and libinih built in $((SECONDS - start)) s" >&2
+echo "SDL2 $sdl_ver (Debian source package $sdl_pkg), libpng $png_ver ($png_pkg), libinih $inih_ver ($inih_pkg), zlib $(dpkg-query -W -f='${Version}' libz-mingw-w64-dev) (libz-mingw-w64-dev)" > "$prefix/versions.txt"
 echo "$want" > "$stamp"
