@@ -1,4 +1,4 @@
-// The page around the game: the canvas, the keys, the bell, downloads, and the page's arguments (?replay=URL&timedemo=1).
+// The page around the game: the canvas, the keys, the bell, downloads, the page's arguments (?replay=URL&timedemo=1), a new run.
 'use strict';
 
 (function () {
@@ -51,6 +51,9 @@
     if (events.length < kMaxEvents) events.push(event);
     wake();
   }
+  // The page's other ways to give keys (touch.js, gamepad.js, layout.js) post here.
+  page.post = post;
+  page.finished = function () { return finished; };
 
   // What the game is waiting for: null while it runs, 'time', 'key' (a key
   // prompt with nothing to do) or 'shown' (the hidden tab holds it).
@@ -69,7 +72,7 @@
 
   page.nextEvent = function () { return events.shift() || null; };
 
-  page.show = function (rgba, width, height) {
+  page.show = function (rgba, width, height, again) {
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
@@ -77,6 +80,7 @@
     if (!image || image.width !== width || image.height !== height) image = context.createImageData(width, height);
     image.data.set(rgba);
     context.putImageData(image, 0, 0);
+    if (again) return;
     var now = performance.now();
     if (page.firstPictureAt === null) page.firstPictureAt = now;
     ++page.shows;
@@ -97,6 +101,7 @@
     if (!audio && Context) audio = new Context();
     if (audio && audio.state === 'suspended') audio.resume().catch(function () {});
   }
+  page.startAudio = startAudio;
   page.beep = function () {
     ++page.bells;
     if (!audio || audio.state !== 'running') return;
@@ -165,22 +170,67 @@
     shot.toBlob(function (blob) { downloadBlob(name, blob); }, 'image/png');
   };
 
+  var playAgain = document.getElementById('play-again');
   page.ended = function (status, bytes) {
     running = false;
     finished = true;
     events = [];
     record = bytes;
     page.status = status;
+    page.editingLine(false);
     statusLine.textContent = status === 0 ? 'The program has ended.'
                                           : 'The program has ended (status ' + status + ').';
+    playAgain.hidden = false;
     resolveEnded(status);
   };
 
+  // "Play again" (or Enter, or a tap on the picture, once the program has
+  // ended): a new run of the program in the page, with a record of its own.
+  page.runs = 1;
+  page.playAgain = function () {
+    if (!finished) return;
+    finished = false;
+    record = null;
+    page.status = null;
+    page.runs += 1;
+    page.whenEnded = new Promise(function (resolve) { resolveEnded = resolve; });
+    playAgain.hidden = true;
+    statusLine.textContent = 'Loading…';
+    outputLine.textContent = '';
+    startProgram();
+  };
+
+  // The game's line editor takes keys (or no longer): touch.js brings up the text field.
+  page.editing = false;
+  page.editingLine = function (editing) {
+    page.editing = editing;
+    if (page.onEditingLine) page.onEditingLine(editing);
+  };
+
   // Every key goes to the game, which decides what it means; the browser
-  // keeps only reload, its own fullscreen and its tools.
-  var kBrowserKeys = { F5: true, F11: true, F12: true };
+  // keeps reload, its own fullscreen and its tools, and the chords a
+  // browser needs that the game never does: reload, the address bar, new
+  // and closed tabs and windows, the next tab, zoom, back and forward.
+  var kBrowserKeys = { F5: true, F11: true, F12: true, BrowserBack: true, BrowserForward: true };
+  var kBrowserCtrlCodes = { KeyR: true, KeyL: true, KeyT: true, KeyW: true, KeyN: true, Tab: true, Equal: true,
+                            Minus: true, Digit0: true, NumpadAdd: true, NumpadSubtract: true, Numpad0: true };
+  var kBrowserCtrlKeys = { '+': true, '-': true, '=': true, '0': true };
+  function browserChord(e) {
+    if (kBrowserKeys[e.key]) return true;
+    if (e.ctrlKey && !e.altKey && (kBrowserCtrlCodes[e.code] || kBrowserCtrlKeys[e.key])) return true;
+    return e.altKey && !e.ctrlKey && (e.key === 'ArrowLeft' || e.key === 'ArrowRight');
+  }
   function keyEvent(kind, e) {
-    if (!running || e.metaKey || kBrowserKeys[e.key]) return;
+    // Once the program has ended, Enter plays again.
+    if (finished && kind === 1 && e.key === 'Enter' && !e.repeat && !e.altKey && !e.ctrlKey && !e.metaKey) {
+      e.preventDefault();
+      page.playAgain();
+      return;
+    }
+    if (!running || e.metaKey || browserChord(e)) return;
+    // The device's own keyboard types into the text field (touch.js); its
+    // keys without a name of their own are no keys of the game.
+    if (e.key === 'Unidentified' || e.key === 'Process' || e.isComposing) return;
     e.preventDefault();
     if (kind === 1) startAudio();
     var chars = Array.from(e.key);
@@ -210,6 +260,7 @@
   }
   button('fullscreen', page.toggleFullscreen);
   button('screenshot', function () { post({ kind: 3 }); });
+  button('play-again', page.playAgain);
   button('save-replay', function () {
     if (finished) {
       if (record) page.downloadBytes('lander.replay', record, 'text/plain');
@@ -230,30 +281,39 @@
   if (replayName) args.push('--replay', '/replays/' + replayName);
   if (replayName && timedemo) args.push('--timedemo');
 
-  window.Module = {
-    canvas: canvas,
-    landerPage: page,
-    arguments: args,
-    print: function (text) { say(text); console.log(text); },
-    printErr: function (text) { say(text); console.warn(text); },
-    preRun: [function () {
-      if (!replayName) return;
-      Module.addRunDependency('replay');
-      fetch(replayUrl).then(function (response) {
-        if (!response.ok) throw new Error(replayUrl + ': ' + response.status + ' ' + response.statusText);
-        return response.arrayBuffer();
-      }).then(function (data) {
-        Module.FS.mkdir('/replays');
-        Module.FS.writeFile('/replays/' + replayName, new Uint8Array(data));
-        Module.removeRunDependency('replay');
-      }).catch(function (error) {
-        statusLine.textContent = 'The replay cannot be loaded: ' + error.message;
-        console.warn(error.message);
-      });
-    }],
-    onRuntimeInitialized: function () {
-      running = true;
-      statusLine.textContent = replayName ? 'Replay: ' + replayName : '';
-    },
-  };
+  // One run of the program: a fresh instance of it (lander.js is built as a
+  // factory, createLander), so a new run starts from nothing, as the program does.
+  function startProgram() {
+    var program = {
+      canvas: canvas,
+      landerPage: page,
+      arguments: args.slice(),
+      print: function (text) { say(text); console.log(text); },
+      printErr: function (text) { say(text); console.warn(text); },
+      preRun: [function () {
+        if (!replayName) return;
+        program.addRunDependency('replay');
+        fetch(replayUrl).then(function (response) {
+          if (!response.ok) throw new Error(replayUrl + ': ' + response.status + ' ' + response.statusText);
+          return response.arrayBuffer();
+        }).then(function (data) {
+          program.FS.mkdir('/replays');
+          program.FS.writeFile('/replays/' + replayName, new Uint8Array(data));
+          program.removeRunDependency('replay');
+        }).catch(function (error) {
+          statusLine.textContent = 'The replay cannot be loaded: ' + error.message;
+          console.warn(error.message);
+        });
+      }],
+      onRuntimeInitialized: function () {
+        running = true;
+        statusLine.textContent = replayName ? 'Replay: ' + replayName : '';
+      },
+    };
+    window.createLander(program);
+  }
+  var runtime = document.createElement('script');
+  runtime.src = 'lander.js';
+  runtime.onload = startProgram;
+  document.body.appendChild(runtime);
 })();
