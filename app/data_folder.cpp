@@ -2,7 +2,8 @@
 #include "app/data_folder.h"
 
 #include <filesystem>
-#include <system_error>
+
+#include "platform/system/system.h"
 
 // The install layout's way from the program's folder to the data folder
 // (for a Debian layout: ../share/games/lander); the build sets it.
@@ -39,10 +40,9 @@ std::string DataFolderOf(const std::string& program) {
 }
 
 std::string InstalledDataFolder() {
-  std::error_code ec;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return {};
-  return DataFolderOf(self.string());
+  const std::string self = platform::system::ProgramFile();
+  if (self.empty()) return {};
+  return DataFolderOf(self);
 }
 
 }  // namespace app

@@ -15,8 +15,8 @@ std::string DataFolderBeside(const std::string& program);
 // build made, not a copy or an installed program), else DataFolderBeside.
 std::string DataFolderOf(const std::string& program);
 
-// The same for the running program (/proc/self/exe); empty when it cannot
-// be told.
+// The same for the running program's own file; empty when the system
+// cannot tell where that is.
 std::string InstalledDataFolder();
 
 }  // namespace app

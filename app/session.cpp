@@ -1,10 +1,6 @@
 // The composition root: builds the machine for a run, wires its key source, recorder, trace and pictures, and catches every end.
 #include "app/session.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -16,6 +12,7 @@
 #include "flight/trace.h"
 #include "game/chain.h"
 #include "platform/input/replay.h"
+#include "platform/system/system.h"
 #include "platform/values/errors.h"
 #include "platform/values/shown_name.h"
 #include "platform/values/stop_signals.h"
@@ -36,92 +33,23 @@ struct OutFile {
   }
   // Opens without emptying; Empty follows once every output is open.
   bool Open(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      const int err = errno;
-      if (err == ENXIO) {
-        std::fprintf(stderr, "lander: %s is a named pipe that nobody reads; start its reader first\n",
-                     platform::ShownName(path).c_str());
-      } else {
-        std::fprintf(stderr, "lander: %s cannot be written: %s\n", platform::ShownName(path).c_str(),
-                     std::strerror(err));
-      }
-      return false;
-    }
-    // The pipe has its reader: from now on a write waits for it like any other.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    f = ::fdopen(fd, "wb");
-    if (!f) {
+    platform::system::Failure why;
+    f = platform::system::OpenOutput(path, &why);
+    if (f) return true;
+    if (why.fault == platform::system::Fault::kNoReader) {
+      std::fprintf(stderr, "lander: %s is a named pipe that nobody reads; start its reader first\n",
+                   platform::ShownName(path).c_str());
+    } else {
       std::fprintf(stderr, "lander: %s cannot be written: %s\n", platform::ShownName(path).c_str(),
-                   std::strerror(errno));
-      ::close(fd);
+                   why.reason.c_str());
     }
-    return f != nullptr;
+    return false;
   }
   // A plain file starts empty; a pipe or a device has nothing to empty.
   void Empty() {
-    struct stat st;
-    if (f && ::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode)) {
-      if (::ftruncate(::fileno(f), 0) != 0) {
-        // Written over from the start all the same; the write says what is wrong.
-      }
-    }
+    if (f) platform::system::EmptyIfPlainFile(f);
   }
 };
-
-// What a name stands for on the disk, however it is spelled: the file's
-// device and inode, or, for a name not made yet, its folder's and the name
-// it would get there. Links are followed, dangling ones too.
-struct Identity {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  std::string leaf;  // empty: the file exists
-  bool device = false;  // a character device (/dev/null): any number of outputs may share it
-  friend bool operator==(const Identity& a, const Identity& b) {
-    return a.dev == b.dev && a.ino == b.ino && a.leaf == b.leaf;
-  }
-};
-
-std::string Unslashed(std::string p) {
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  return p;
-}
-
-std::string FolderPart(const std::string& path) {
-  const std::string p = Unslashed(path);
-  const std::size_t slash = p.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return p.substr(0, slash);
-}
-
-std::string LeafPart(const std::string& path) {
-  const std::string p = Unslashed(path);
-  const std::size_t slash = p.rfind('/');
-  return slash == std::string::npos ? p : p.substr(slash + 1);
-}
-
-std::optional<Identity> IdentityOf(std::string path) {
-  for (int hops = 0; hops < 40 && !path.empty(); ++hops) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0) return Identity{st.st_dev, st.st_ino, {}, S_ISCHR(st.st_mode)};
-    if (errno != ENOENT) return std::nullopt;  // cannot be told; opening it will say why
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-      // A dangling link: the file it names is the one that would be written.
-      std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
-      const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-      if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return std::nullopt;
-      target.resize(static_cast<std::size_t>(n));
-      path = target[0] == '/' ? target : FolderPart(path) + "/" + target;
-      continue;
-    }
-    const std::string folder = FolderPart(path);
-    if (::stat(folder.c_str(), &st) != 0) return std::nullopt;
-    return Identity{st.st_dev, st.st_ino, LeafPart(path), false};
-  }
-  return std::nullopt;
-}
 
 // Counts the flight frames for the timedemo (page copies of the landing
 // message and of GAME OVER are no flight frames) and passes them on.
@@ -190,8 +118,8 @@ bool Session::Prepare(int* status) {
   if (!config_.trace.empty()) named.push_back({"--trace", config_.trace});
   for (const std::string& title : config_.title_files) named.push_back({"the title file", title});
   if (!config_.shot_folder.empty()) named.push_back({"the screenshot folder", config_.shot_folder});
-  std::vector<std::optional<Identity>> ids;
-  for (const Named& n : named) ids.push_back(IdentityOf(n.path));
+  std::vector<std::optional<platform::system::FileIdentity>> ids;
+  for (const Named& n : named) ids.push_back(platform::system::IdentityOf(n.path));
   for (std::size_t i = 0; i < named.size(); ++i) {
     for (std::size_t j = i + 1; j < named.size(); ++j) {
       if (!ids[i] || !ids[j] || !(*ids[i] == *ids[j]) || ids[i]->device) continue;

@@ -13,8 +13,14 @@ function(lander_core_sources root out)
     ${root}/platform/display/*.cpp
     ${root}/platform/input/*.cpp
     ${root}/platform/values/*.cpp
-    ${root}/platform/host/*.cpp
-    ${root}/platform/system/*.cpp)
+    ${root}/platform/host/*.cpp)
+  # The operating system behind one seam: one file for each kind of system
+  # (the browser's runtime imitates a POSIX one).
+  if(WIN32)
+    list(APPEND sources ${root}/platform/system/system_windows.cpp)
+  else()
+    list(APPEND sources ${root}/platform/system/system_posix.cpp)
+  endif()
   list(APPEND sources ${root}/app/session.cpp)
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()

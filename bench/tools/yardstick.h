@@ -101,9 +101,11 @@ inline bool StartVideo(const char* name) {
 
 // The frames of a run: `frame` shows one; the beat keeps a steady rate (after
 // a stall it starts again) and ends the run `seconds` after the first frame.
-// Returns the frames shown. `first` runs once, right after the first frame.
+// Returns the frames shown. `first` runs once, right after the first frame;
+// `event` gets every event taken at a frame's start, before the frame is drawn.
 inline long long RunFrames(const Options& o, const std::function<void(long long)>& frame,
-                           const std::function<void()>& first = {}) {
+                           const std::function<void()>& first = {},
+                           const std::function<void(const SDL_Event&)>& event = {}) {
   const std::int64_t period = 1'000'000'000 / o.fps;
   std::int64_t next = NowNs();
   std::int64_t stop = 0;
@@ -111,8 +113,10 @@ inline long long RunFrames(const Options& o, const std::function<void(long long)
   bool ticks = o.ticks;
   for (;;) {
     SDL_Event e;
-    while (SDL_PollEvent(&e))
+    while (SDL_PollEvent(&e)) {
       if (e.type == SDL_QUIT) return frames;
+      if (event) event(e);
+    }
     frame(frames);
     if (ticks) {
       static const char kLine[] = "frame\n";

@@ -1,9 +1,9 @@
 // The picture the monitor shows: 6-bit registers to RGBA, raw hashes and the names of the player's pictures.
 #include "platform/display/picture.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
+
+#include "platform/system/system.h"
 
 namespace platform {
 
@@ -60,16 +60,16 @@ std::uint64_t PictureHash(const ScreenState& s) {
 std::string NextScreenshotName(const std::string& dir) {
   std::string prefix;
   if (!dir.empty() && dir != ".") prefix = dir.back() == '/' ? dir : dir + "/";
-  // lstat, so that a dangling link counts as taken: an existing name is never
-  // written over. A name that cannot be looked at (a directory that is not
-  // there or not searchable) is returned as it is, and writing to it reports
-  // why. Past 9999 the numbers simply grow a digit.
+  // The name itself is looked at, not where a link leads, so that a dangling
+  // link counts as taken: an existing name is never written over. A name that
+  // cannot be looked at (a directory that is not there or not searchable) is
+  // returned as it is, and writing to it reports why. Past 9999 the numbers
+  // simply grow a digit.
   for (unsigned long n = 1;; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "lander-%04lu.png", n);
     std::string candidate = prefix + name;
-    struct stat st;
-    if (lstat(candidate.c_str(), &st) != 0) return candidate;
+    if (system::WhatIsAt(candidate) == system::NameKind::kFree) return candidate;
   }
 }
 

@@ -1,29 +1,23 @@
 // Redirected standard input as a key source: the redirection test, the buffered reader and the keys.
 #include "platform/input/stdin_stream.h"
 
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
+#include "platform/system/system.h"
 #include "platform/values/errors.h"
 #include "platform/values/stop_signals.h"
 
 namespace platform {
 
 bool InputIsRedirected(int fd) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return false;
-  return S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+  const system::StreamKind kind = system::KindOf(fd);
+  return kind == system::StreamKind::kPlainFile || kind == system::StreamKind::kPipe ||
+         kind == system::StreamKind::kSocket;
 }
 
 bool OutputIsRedirected(int fd) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return false;
-  return S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode);
+  const system::StreamKind kind = system::KindOf(fd);
+  return kind == system::StreamKind::kPlainFile || kind == system::StreamKind::kPipe;
 }
 
 FdInputStream::FdInputStream(int fd, std::function<void()> wait) : fd_(fd), wait_(std::move(wait)) {}
@@ -34,34 +28,32 @@ bool FdInputStream::Fill() {
     ThrowIfStopSignalled();
     if (wait_) {
       // Keep the window answering while a slow writer has nothing for us.
-      pollfd p{fd_, POLLIN, 0};
-      int ready = ::poll(&p, 1, 0);
-      if (ready == 0) {
+      const system::Readiness ready = system::InputReadiness(fd_);
+      if (ready == system::Readiness::kNotYet) {
         wait_();
         continue;
       }
-      if (ready < 0 && errno == EINTR) continue;
+      if (ready == system::Readiness::kInterrupted) continue;
     }
-    ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
-    if (n > 0) {
+    const system::ReadResult read = system::Read(fd_, buffer_, sizeof buffer_);
+    if (read.status == system::ReadStatus::kData) {
       pos_ = 0;
-      len_ = static_cast<std::size_t>(n);
+      len_ = read.bytes;
       return true;
     }
-    if (n == 0) break;
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+    if (read.status == system::ReadStatus::kEnd) break;
+    if (read.status == system::ReadStatus::kInterrupted) continue;
+    if (read.status == system::ReadStatus::kNotReady) {
       // Someone left the descriptor non-blocking: wait for data here instead.
       if (wait_) {
         wait_();
       } else {
-        pollfd p{fd_, POLLIN, 0};
-        ::poll(&p, 1, -1);
+        system::WaitForInput(fd_);
       }
       continue;
     }
     // A failing input is the end of the input, said once.
-    std::fprintf(stderr, "lander: standard input cannot be read: %s\n", std::strerror(errno));
+    std::fprintf(stderr, "lander: standard input cannot be read: %s\n", read.reason.c_str());
     break;
   }
   ended_ = true;

@@ -1,20 +1,15 @@
 // Pictures taken at an ask: both kinds go through WriteNewPng, which only ever makes a new file.
 #include "platform/machine/screenshots.h"
 
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 #include <string_view>
 
 #include "platform/display/picture.h"
+#include "platform/system/system.h"
 #include "platform/values/shown_name.h"
 
 namespace platform {
@@ -105,13 +100,7 @@ std::string PlayerPictureFolder(const std::string& home, const std::string& xdg_
   return (pictures == "/" ? "" : pictures) + "/Lander";
 }
 
-std::string PlayerPictureFolder() {
-  std::string home = Env("HOME");
-  if (home.empty()) {
-    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) home = pw->pw_dir;
-  }
-  return PlayerPictureFolder(home, Env("XDG_CONFIG_HOME"));
-}
+std::string PlayerPictureFolder() { return PlayerPictureFolder(system::HomeFolder(), Env("XDG_CONFIG_HOME")); }
 
 std::optional<std::string> Screenshots::PlayerShot() {
   // The folder and those above it that are missing; a failure is left for
@@ -134,8 +123,7 @@ std::optional<std::string> Screenshots::PlayerShot() {
       if (saved_) saved_(file);
       return file;
     }
-    struct stat st;
-    if (attempt < 100 && ::lstat(file.c_str(), &st) == 0) continue;
+    if (attempt < 100 && system::WhatIsAt(file) != system::NameKind::kFree) continue;
     Complain(ShownName(why));
     return std::nullopt;
   }

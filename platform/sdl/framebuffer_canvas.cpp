@@ -8,7 +8,7 @@
 #include "platform/display/picture.h"
 #include "platform/display/sharp_scale.h"
 #include "platform/sdl/canvas.h"
-#include "platform/sdl/probes.h"
+#include "platform/system/system.h"
 
 namespace platform {
 
@@ -57,7 +57,7 @@ class FramebufferCanvas final : public Canvas {
     const PictureRect r = FitFourByThree(s->w, s->h, kMaxPictureWidth);
     // The bars of a huge window are most of it: left as the kernel gave
     // them when they are black already.
-    if (fresh && !(black_ == 0 && InSharedMemory(s->pixels))) FillBars(frame, pitch, s->w, s->h, r);
+    if (fresh && !(black_ == 0 && system::InSharedMemory(s->pixels))) FillBars(frame, pitch, s->w, s->h, r);
     rows_.clear();
     if (filler_.HasPicture()) {
       filler_.Fill(frame, pitch, r, all, rows_);

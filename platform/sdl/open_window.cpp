@@ -9,10 +9,10 @@
 #include "platform/display/icon.h"
 #include "platform/sdl/canvas.h"
 #include "platform/sdl/draw_path.h"
-#include "platform/sdl/probes.h"
 #include "platform/sdl/sdl_handles.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/sdl/window_core.h"
+#include "platform/system/system.h"
 
 namespace platform {
 
@@ -97,7 +97,7 @@ void SetHints() {
   // The name sound mixers show, and the window class the desktop entry's
   // StartupWMClass names (SDL reads it from the environment only).
   SDL_SetHint(SDL_HINT_APP_NAME, kWindowTitle);
-  setenv("SDL_VIDEO_X11_WMCLASS", "lander", 0);
+  SDL_setenv("SDL_VIDEO_X11_WMCLASS", "lander", 0);
 }
 
 // The window, hidden until the way to draw is settled: a renderer that
@@ -141,7 +141,7 @@ std::unique_ptr<Presenter> OpenSdlWindow(const SdlWindowOptions& options, std::s
   WindowHandle window = HiddenWindow(options);
   if (!window) return fail(std::string("cannot open a window: ") + SDL_GetError());
   const char* render_driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-  path = PathBeforeRenderer(path, {driver, render_driver ? render_driver : "", !NoGraphicsDevice()});
+  path = PathBeforeRenderer(path, {driver, render_driver ? render_driver : "", system::HasGraphicsDevice()});
   std::string why;
   const char* name = "";
   std::unique_ptr<Canvas> canvas = MakeCanvas(window.get(), path, name, why);

@@ -16,7 +16,6 @@
 #include <atomic>
 #include <map>
 #include <optional>
-#include <thread>
 
 #include "platform/host/wait_loop.h"
 #include "platform/input/gamepad.h"
@@ -25,6 +24,7 @@
 #include "platform/sdl/sdl_handles.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/window_core.h"
+#include "platform/system/system.h"
 #include "platform/values/stop_signals.h"
 
 namespace platform {
@@ -164,7 +164,7 @@ class SdlWindow final : public Presenter, private EventPort {
     if (for_key) bell_.QuitUnused(left);
     if (SDL_NumJoysticks() > 0) {
       // SDL would look at the controllers every millisecond of the wait.
-      std::this_thread::sleep_until(std::min(until, now + kControllerPoll));
+      system::SleepUntil(std::min(until, now + kControllerPoll));
     } else if (left > kFineSleep || (for_key && left > Clock::duration::zero())) {
       // A wait for a key needs no precision: it sleeps through to the end
       // in the event wait. A timed one leaves its last moments to the fine sleep.
@@ -173,7 +173,7 @@ class SdlWindow final : public Presenter, private EventPort {
       if (SDL_WaitEventTimeout(&e, static_cast<int>(std::clamp<long long>(ms, 1, most))))
         report.keys_queued |= Handle(e, keyboard, report);
     } else if (left > Clock::duration::zero()) {
-      std::this_thread::sleep_until(until);
+      system::SleepUntil(until);
     }
   }
 

@@ -5,9 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/system/system.h"
+
 namespace platform {
 
-// Writes each line with one write(2) of the whole line. A line the file
+// Writes each line in one write of the whole line to the file. A line the file
 // took only part of (a full disk, the file size limit) is cut off again, so
 // the file always ends with a complete line. The first failure is said once
 // on standard error ("the WHAT NAME could not be written: REASON; WHAT
@@ -22,11 +24,10 @@ class LineOutput {
   bool failed() const { return failed_; }
 
  private:
-  bool WriteFd(std::string_view line);
-  void Fail(int err);
+  void Fail(const std::string& reason);
 
   std::FILE* out_;
-  int fd_;
+  system::Descriptor fd_;
   std::string what_;
   std::string name_;
   bool failed_ = false;

@@ -1,13 +1,10 @@
 // File 1: opening, the end test and line reading of the title text file.
 #include "platform/values/text_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
+#include "platform/system/system.h"
 #include "platform/values/errors.h"
 #include "platform/values/texts_and_numbers.h"
 
@@ -26,21 +23,19 @@ constexpr int kCtrlZ = 26;
 constexpr int kCr = 13;
 constexpr int kLf = 10;
 
-// A dangling link, or a name whose folder part is not a folder: there is
-// no such file to read, as far as the game can tell.
-bool IsMissing(int err) { return err == ENOENT || err == ENOTDIR; }
-
-[[noreturn]] void OpenFailure(const std::string& name, int err) {
-  if (IsMissing(err)) throw RuntimeError(kFileNotFound);
-  switch (err) {
-    case EACCES:
-    case EPERM:
+[[noreturn]] void OpenFailure(const std::string& name, const system::Failure& why) {
+  switch (why.fault) {
+    case system::Fault::kMissing:
+      throw RuntimeError(kFileNotFound);
+    case system::Fault::kDenied:
       throw RuntimeError(kPermissionDenied, name + " cannot be read: permission denied");
-    // A socket cannot be opened at all; it is no text file either way.
-    case ENXIO:
+    // A pipe or a device could block or never end; the title text is a plain file.
+    case system::Fault::kDirectory:
+      throw RuntimeError(kFileAccessError, name + " is a directory");
+    case system::Fault::kNotPlainFile:
       throw RuntimeError(kFileAccessError, name + " is not a regular file");
     default:
-      throw RuntimeError(kFileAccessError, name + " cannot be opened: " + std::strerror(err));
+      throw RuntimeError(kFileAccessError, name + " cannot be opened: " + why.reason);
   }
 }
 
@@ -48,38 +43,17 @@ bool IsMissing(int err) { return err == ENOENT || err == ENOTDIR; }
 
 void TextFile::Open(const std::string& name) {
   Close();
-  // O_NONBLOCK: a FIFO with no writer must not hang the program at the open.
-  // Only regular files are accepted below, so the flag never matters for reading.
-  constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
   std::string path = name;
-  int fd = ::open(path.c_str(), kFlags);
+  system::Failure why;
+  file_ = system::OpenPlainFileForReading(path, &why);
   // The current directory comes first; an installed game started from any
   // other folder finds the file in its data folder.
-  if (fd < 0 && IsMissing(errno) && !fallback_folder_.empty() && !name.empty() && name[0] != '/') {
+  if (!file_ && why.fault == system::Fault::kMissing && !fallback_folder_.empty() && !name.empty() &&
+      name[0] != '/') {
     path = fallback_folder_ + "/" + name;
-    fd = ::open(path.c_str(), kFlags);
+    file_ = system::OpenPlainFileForReading(path, &why);
   }
-  if (fd < 0) OpenFailure(path, errno);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    int err = errno;
-    ::close(fd);
-    OpenFailure(path, err);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    // A pipe or a device could block or never end; the title text is a plain file.
-    throw RuntimeError(kFileAccessError,
-                       path + (S_ISDIR(st.st_mode) ? " is a directory" : " is not a regular file"));
-  }
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  file_ = ::fdopen(fd, "rb");
-  if (!file_) {
-    int err = errno;
-    ::close(fd);
-    OpenFailure(path, err);
-  }
+  if (!file_) OpenFailure(path, why);
   // A large buffer: a title file of many megabytes still reads in few system calls.
   std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
   name_ = path;

@@ -27,7 +27,9 @@
 #include <chrono>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/display/picture.h"
@@ -37,6 +39,7 @@ extern "C" {
 void lander_page_show(const std::uint32_t* rgba, int width, int height);
 void lander_page_show_again(const std::uint32_t* rgba, int width, int height);
 void lander_page_wait(int milliseconds, int why);
+int lander_page_breathe(double done, double total);
 int lander_page_next_event(char* key, int key_size, char* code, int code_size, int* character);
 int lander_page_hidden();
 void lander_page_shown_size(int* width, int* height);
@@ -99,7 +102,15 @@ void WebPresenter::PutUp(bool again) {
     show(rgba_.data(), picture_w_, picture_h_);
     return;
   }
-  canvas_.resize(static_cast<std::size_t>(plan.texture_w) * static_cast<std::size_t>(plan.texture_h));
+  try {
+    canvas_.resize(static_cast<std::size_t>(plan.texture_w) * static_cast<std::size_t>(plan.texture_h));
+  } catch (const std::bad_alloc&) {
+    // Without room for the enlarged picture the browser enlarges the picture itself.
+    canvas_.clear();
+    canvas_.shrink_to_fit();
+    show(rgba_.data(), picture_w_, picture_h_);
+    return;
+  }
   canvas_scaler_.Scale(rgba_.data(), picture_w_, picture_h_, plan.texture_w, plan.texture_h, canvas_.data(),
                        plan.texture_w);
   show(canvas_.data(), plan.texture_w, plan.texture_h);
@@ -111,16 +122,33 @@ void WebPresenter::SeenPicture(const ScreenState& screen, std::vector<std::uint3
   ToRgba(screen, seen_);
   int shown_w = 0, shown_h = 0;
   lander_page_shown_size(&shown_w, &shown_h);
-  if (shown_w < info.width || shown_h < info.height) {
-    out = seen_;
-    *width = info.width;
-    *height = info.height;
-    return;
+  // At most the desktop window's largest picture, whatever the screen's
+  // pixel density: a canvas shown on 22667x17000 device pixels still gives
+  // a picture of bounded memory.
+  if (shown_w > kMaxPictureWidth || shown_h > kMaxPictureWidth * 3 / 4) {
+    const PictureRect capped = FitFourByThree(shown_w, shown_h, kMaxPictureWidth);
+    shown_w = capped.w;
+    shown_h = capped.h;
   }
-  out.resize(static_cast<std::size_t>(shown_w) * static_cast<std::size_t>(shown_h));
-  scaler_.Scale(seen_.data(), info.width, info.height, shown_w, shown_h, out.data(), shown_w);
-  *width = shown_w;
-  *height = shown_h;
+  if (shown_w >= info.width && shown_h >= info.height) {
+    try {
+      out.resize(static_cast<std::size_t>(shown_w) * static_cast<std::size_t>(shown_h));
+      scaler_.Scale(seen_.data(), info.width, info.height, shown_w, shown_h, out.data(), shown_w);
+      *width = shown_w;
+      *height = shown_h;
+      return;
+    } catch (const std::bad_alloc&) {
+      // The page's memory is the browser's to give: without room for the
+      // enlarged picture the player still gets the picture itself.
+      std::fprintf(stderr, "lander: no memory for a picture of %dx%d; it is saved at %dx%d\n", shown_w, shown_h,
+                   info.width, info.height);
+      out.clear();
+      out.shrink_to_fit();
+    }
+  }
+  out = seen_;
+  *width = info.width;
+  *height = info.height;
 }
 
 namespace {
@@ -284,6 +312,11 @@ void WebPresenter::Block(Keyboard&, PumpReport&, Clock::time_point now, Clock::t
   }
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
   lander_page_wait(static_cast<int>(std::clamp<long long>(ms, 1, 60'000)), why == WaitFor::kKey ? kKey : kTime);
+}
+
+bool WebPresenter::Breathe(const ScreenState& screen, std::uint64_t done, std::uint64_t total) {
+  Show(screen);
+  return lander_page_breathe(static_cast<double>(done), static_cast<double>(total)) != 0;
 }
 
 void WebPresenter::Beep() { lander_page_beep(); }

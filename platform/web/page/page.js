@@ -24,6 +24,8 @@
   var image = null;
   var noticeTimer = null;
   var resolveEnded;
+  var stopButton = document.getElementById('stop');
+  var stopAsked = false;
 
   // What the tests and the figures read: when the first picture came, the
   // times of the pictures shown, how the program ended.
@@ -32,6 +34,7 @@
     firstPictureAt: null,
     shows: 0,
     showTimes: [],
+    onShown: null,
     bells: 0,
     status: null,
     whenEnded: new Promise(function (resolve) { resolveEnded = resolve; }),
@@ -72,6 +75,26 @@
 
   page.nextEvent = function () { return events.shift() || null; };
 
+  // A timedemo's turn for the page, every few dozen milliseconds of its
+  // work: how far it has come, the Stop button answered, and straight back
+  // (a message, unlike a timer, comes back without the timers' delay).
+  var breathChannel = new MessageChannel();
+  var breathWakeUp = null;
+  breathChannel.port1.onmessage = function () {
+    var wakeUp = breathWakeUp;
+    breathWakeUp = null;
+    if (wakeUp) wakeUp(stopAsked ? 1 : 0);
+  };
+  page.breaths = 0;
+  page.breathe = function (done, total, wakeUp) {
+    ++page.breaths;
+    var percent = total > 0 ? Math.min(100, Math.floor(100 * done / total)) : 100;
+    statusLine.textContent = 'Timedemo: ' + percent + ' % (' + done.toLocaleString('en') + ' of ' +
+                             total.toLocaleString('en') + ' asks)';
+    breathWakeUp = wakeUp;
+    breathChannel.port2.postMessage(0);
+  };
+
   page.show = function (rgba, width, height, again) {
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
@@ -86,6 +109,8 @@
     ++page.shows;
     if (page.showTimes.length >= 4096) page.showTimes.shift();
     page.showTimes.push(now);
+    // The latency benchmark's look at each picture as it is put up; unset, nobody looks.
+    if (page.onShown) page.onShown(rgba, width, height, now);
   };
 
   page.shownSize = function () {
@@ -130,6 +155,14 @@
     }
   };
 
+  // A picture the browser could not make (too large for its memory, a
+  // canvas it refused) is said, and the game goes on.
+  function pictureFailed(name, why) {
+    var text = 'lander: picture ' + name + ' could not be made: ' + why;
+    say(text);
+    console.warn(text);
+  }
+
   // Downloads go one at a time, a little apart: a browser drops downloads
   // that a page starts in a burst (a replay's shots in a timedemo).
   var kDownloadGap = 100;
@@ -162,12 +195,22 @@
   // The picture at the mode's own size, encoded by the browser: its pixels
   // are the game's own, whatever the canvas is shown at.
   page.downloadPicture = function (name, rgba, width, height) {
-    var shot = document.createElement('canvas');
-    shot.width = width;
-    shot.height = height;
-    var picture = new ImageData(new Uint8ClampedArray(rgba), width, height);
-    shot.getContext('2d', { alpha: false }).putImageData(picture, 0, 0);
-    shot.toBlob(function (blob) { downloadBlob(name, blob); }, 'image/png');
+    try {
+      var shot = document.createElement('canvas');
+      shot.width = width;
+      shot.height = height;
+      var picture = new ImageData(new Uint8ClampedArray(rgba), width, height);
+      shot.getContext('2d', { alpha: false }).putImageData(picture, 0, 0);
+      shot.toBlob(function (blob) {
+        if (blob) {
+          downloadBlob(name, blob);
+        } else {
+          pictureFailed(name, 'the browser made no PNG of ' + width + 'x' + height + ' pixels');
+        }
+      }, 'image/png');
+    } catch (error) {
+      pictureFailed(name, error.message);
+    }
   };
 
   var playAgain = document.getElementById('play-again');
@@ -178,7 +221,11 @@
     record = bytes;
     page.status = status;
     page.editingLine(false);
-    statusLine.textContent = status === 0 ? 'The program has ended.'
+    stopButton.hidden = true;
+    // The rest of a refused replay is not fetched.
+    if (replayReader) replayReader.then(function (reader) { reader.cancel(); }).catch(function () {});
+    statusLine.textContent = stopAsked && status === 0 ? 'The timedemo was stopped; the program has ended.'
+                           : status === 0 ? 'The program has ended.'
                                           : 'The program has ended (status ' + status + ').';
     playAgain.hidden = false;
     resolveEnded(status);
@@ -197,6 +244,8 @@
     playAgain.hidden = true;
     statusLine.textContent = 'Loading…';
     outputLine.textContent = '';
+    stopAsked = false;
+    openReplay();
     startProgram();
   };
 
@@ -261,6 +310,7 @@
   button('fullscreen', page.toggleFullscreen);
   button('screenshot', function () { post({ kind: 3 }); });
   button('play-again', page.playAgain);
+  button('stop', function () { stopAsked = true; });
   button('save-replay', function () {
     if (finished) {
       if (record) page.downloadBytes('lander.replay', record, 'text/plain');
@@ -273,44 +323,59 @@
     outputLine.textContent = outputLine.textContent ? outputLine.textContent + '\n' + text : text;
   }
 
-  // The replay named by ?replay=URL goes into the program's file system
-  // under its own base name before the program starts.
+  // The replay named by ?replay=URL is read by the program as it downloads,
+  // a piece at a time: the program checks each line as it comes and stops
+  // the download at the first bad one, so no file is ever whole in memory.
+  // Its base name is the replay's name in the program's messages.
   var replayName = replayUrl ? (new URL(replayUrl, location.href).pathname.split('/').pop() || 'session.replay')
                              : null;
   var args = [];
   if (replayName) args.push('--replay', '/replays/' + replayName);
   if (replayName && timedemo) args.push('--timedemo');
+  // The download begins with the page, beside the program's own; the
+  // browser holds back what the program has not read yet.
+  // Each run reads the replay from its start (Play again downloads it anew).
+  var replayReader = null;
+  var replayPiece = null;  // what the program has not taken yet of the last piece read
+  function openReplay() {
+    replayPiece = null;
+    replayReader = replayUrl ? fetch(replayUrl).then(function (response) {
+      if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
+      if (!response.body) return { read: function () { return Promise.resolve({ done: true }); }, cancel: function () {} };
+      return response.body.getReader();
+    }) : null;
+    // Nothing is said of a failed download until the program asks for it.
+    if (replayReader) replayReader.catch(function () {});
+  }
+  openReplay();
+  page.readReplay = function (size) {
+    if (replayPiece && replayPiece.length) {
+      var piece = replayPiece.subarray(0, size);
+      replayPiece = replayPiece.subarray(piece.length);
+      return Promise.resolve(piece);
+    }
+    return replayReader.then(function (reader) { return reader.read(); }).then(function (result) {
+      if (result.done) return null;
+      replayPiece = result.value;
+      return page.readReplay(size);
+    });
+  };
 
   // One run of the program: a fresh instance of it (lander.js is built as a
   // factory, createLander), so a new run starts from nothing, as the program does.
   function startProgram() {
-    var program = {
+    window.createLander({
       canvas: canvas,
       landerPage: page,
       arguments: args.slice(),
       print: function (text) { say(text); console.log(text); },
       printErr: function (text) { say(text); console.warn(text); },
-      preRun: [function () {
-        if (!replayName) return;
-        program.addRunDependency('replay');
-        fetch(replayUrl).then(function (response) {
-          if (!response.ok) throw new Error(replayUrl + ': ' + response.status + ' ' + response.statusText);
-          return response.arrayBuffer();
-        }).then(function (data) {
-          program.FS.mkdir('/replays');
-          program.FS.writeFile('/replays/' + replayName, new Uint8Array(data));
-          program.removeRunDependency('replay');
-        }).catch(function (error) {
-          statusLine.textContent = 'The replay cannot be loaded: ' + error.message;
-          console.warn(error.message);
-        });
-      }],
       onRuntimeInitialized: function () {
         running = true;
         statusLine.textContent = replayName ? 'Replay: ' + replayName : '';
+        stopButton.hidden = !(replayName && timedemo);
       },
-    };
-    window.createLander(program);
+    });
   }
   var runtime = document.createElement('script');
   runtime.src = 'lander.js';

@@ -1,0 +1,160 @@
+// Every call the game makes to the operating system, behind one interface: files, renames that never replace, signals, standard input, the program and its user.
+//
+// What it holds: files and what they are, outputs, temporary files and
+// renames that never replace, the stop signals, standard input, the
+// program's own file, the user's home, and what the window asks of the
+// machine. One file fills it in for each kind of system: system_posix.cpp
+// (Linux, and the browser's runtime, which imitates it) and
+// system_windows.cpp. Nothing else of the game includes a system header.
+// Paths are UTF-8; a `reason` is the system's own words for a failure, as
+// the player reads them after a colon ("No such file or directory").
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::system {
+
+// What kind of failure a call met, where the game tells kinds apart; each
+// function says which kinds it gives. `reason` is set for every failure.
+enum class Fault { kNone, kMissing, kDenied, kExists, kNoReader, kDirectory, kNotPlainFile, kOther };
+struct Failure {
+  Fault fault = Fault::kNone;
+  std::string reason;
+  explicit operator bool() const { return fault != Fault::kNone; }
+};
+
+// ---- Files and names
+
+// What a name stands for on the disk, however it is spelled: two names of
+// one file have equal identities. A name not made yet has its folder's
+// identity and the name it would get there; links are followed, dangling
+// ones too. `device`: a character device (/dev/null), which any number of
+// outputs may share.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+  std::string leaf;  // empty: the file exists
+  bool device = false;
+  friend bool operator==(const FileIdentity& a, const FileIdentity& b) {
+    return a.volume == b.volume && a.file == b.file && a.leaf == b.leaf;
+  }
+};
+// Nothing when it cannot be told (a folder that cannot be looked into); opening the name then says why.
+std::optional<FileIdentity> IdentityOf(const std::string& path);
+
+// What stands at a name itself, a link not followed (a link, dangling or
+// not, is kOther). kFree also when the name cannot be looked at: writing to
+// it then says why.
+enum class NameKind { kFree, kPlainFile, kDirectory, kOther };
+NameKind WhatIsAt(const std::string& path);
+
+// Opens `path` for reading when it is a plain file, never waiting at the
+// open (a named pipe without a writer). Faults: kMissing (no such file, a
+// dangling link, a folder part that is no folder), kDenied, kDirectory,
+// kNotPlainFile (a pipe, a device, a socket), kOther.
+std::FILE* OpenPlainFileForReading(const std::string& path, Failure* why);
+
+// Opens `path` for writing without emptying it, making it when missing (read
+// and write for all, less the umask). A named pipe nobody reads is refused at
+// once (kNoReader) instead of waited for; once open, writes wait for the
+// reader as usual. Any other failure is kOther.
+std::FILE* OpenOutput(const std::string& path, Failure* why);
+// Empties `out` when it is a plain file; a pipe or a device has nothing to
+// empty. A failure is left for the writes that follow to tell.
+void EmptyIfPlainFile(std::FILE* out);
+
+// Makes a new plain file in `folder`, open for writing, under a name nobody
+// can have put anything at beforehand, with what any new file gets (read and
+// write for all, less the umask); its name into `name`. Nothing, with the
+// reason and nothing left behind, when it cannot.
+std::FILE* CreateTemporaryFile(const std::string& folder, std::string* name, std::string* reason);
+// Gives the file `from` the name `to` only if nothing has that name, in one
+// step: whatever stands there is left alone (kExists). Afterwards `from` is
+// gone on success and untouched on failure (kExists, kOther).
+Failure RenameNoReplace(const std::string& from, const std::string& to);
+// Gives the file `from` the name `to`, in one step taking the place of a
+// file there; kExists when a folder that is not empty is in the way, kOther
+// for any other failure.
+Failure RenameReplacing(const std::string& from, const std::string& to);
+// Removes the file `path`; false when it cannot (it is not there, say).
+bool RemoveFile(const std::string& path);
+
+// ---- Standard input and output
+
+// A descriptor as the C runtime numbers them: 0 is standard input, 1
+// standard output. An opaque handle otherwise; kNoDescriptor is none.
+using Descriptor = int;
+inline constexpr Descriptor kStandardInput = 0;
+inline constexpr Descriptor kStandardOutput = 1;
+inline constexpr Descriptor kNoDescriptor = -1;
+
+// What a descriptor is joined to. A terminal, /dev/null and any other
+// device are kDevice; kClosed: it is not open.
+enum class StreamKind { kClosed, kPlainFile, kPipe, kSocket, kDevice, kOther };
+StreamKind KindOf(Descriptor d);
+
+// The descriptor under a C stream; kNoDescriptor for a stream without one (a memory stream).
+Descriptor DescriptorOf(std::FILE* stream);
+
+// Writes all of `bytes` to `d`, going on after signals. When it takes only
+// part of them (a full disk, the file size limit), a plain file is cut back
+// to where they began and false comes with the reason.
+bool WriteWhole(Descriptor d, std::string_view bytes, std::string* reason);
+
+// A read's outcome: bytes, the end of the input, a signal that came first,
+// no data yet on a descriptor someone made non-blocking, or a failure (with
+// the reason).
+enum class ReadStatus { kData, kEnd, kInterrupted, kNotReady, kFailed };
+struct ReadResult {
+  ReadStatus status = ReadStatus::kEnd;
+  std::size_t bytes = 0;
+  std::string reason;
+};
+// Reads up to `size` bytes of what `d` has, waiting for some.
+ReadResult Read(Descriptor d, void* buffer, std::size_t size);
+
+// Whether a read of `d` would return at once (with data, the end or an
+// error), found without waiting; kInterrupted: a signal came while looking.
+enum class Readiness { kReady, kNotYet, kInterrupted };
+Readiness InputReadiness(Descriptor d);
+// Waits until a read of `d` would return at once, or a signal comes.
+void WaitForInput(Descriptor d);
+
+// ---- Signals
+
+// From now on Ctrl+C in the terminal, a kill and a closed terminal only store
+// their signal's number as POSIX numbers them (SIGINT 2, SIGTERM 15, SIGHUP 1)
+// in `stop`, and cut a blocking read or sleep short; a second one while
+// `stop` is still set ends the process at once, as that signal does by
+// default. `stop` must live as long as the program.
+void CatchStopSignals(std::atomic<int>& stop);
+// A write to a closed pipe or past the file size limit then fails with an error instead of ending the program.
+void IgnoreOutputSignals();
+
+// ---- The program and its user
+
+// The running program's own file, absolute, links resolved; empty when the system cannot tell.
+std::string ProgramFile();
+// The user's home folder: $HOME, else the user database's entry; empty when neither tells.
+std::string HomeFolder();
+
+// ---- What the window asks of the machine
+
+// False only when the machine plainly has no device a graphics card draws
+// through (on Linux: no DRM card or render node and no NVIDIA device), so
+// that OpenGL there is a rasteriser on the CPU.
+bool HasGraphicsDevice();
+// True when `address` lies in System V shared memory, as a local X server
+// shares a window's framebuffer: such pages come from the kernel filled with zeros.
+bool InSharedMemory(const void* address);
+// Sleeps until `deadline` of std::chrono::steady_clock; a signal may end the sleep early.
+void SleepUntil(std::chrono::steady_clock::time_point deadline);
+
+}  // namespace platform::system

@@ -1,0 +1,174 @@
+// The operating system's seam held to its written contract: what a name is, a file's identity, the never-replacing rename, temporary files and the opens.
+#include "platform/system/system.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "support/program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace sys = platform::system;
+
+std::string Contents(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(SystemNames, WhatIsAtLooksAtTheNameItselfNotWhereALinkLeads) {
+  testing_support::TempFolder dir("lander-system");
+  dir.Write("plain", "x");
+  fs::create_directory(dir.path() / "folder");
+  fs::create_symlink(dir / "plain", dir.path() / "link");
+  fs::create_symlink(dir / "nowhere", dir.path() / "dangling");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const struct {
+    std::string name;
+    sys::NameKind kind;
+  } cases[] = {
+      {"plain", sys::NameKind::kPlainFile},     {"folder", sys::NameKind::kDirectory},
+      {"link", sys::NameKind::kOther},          {"dangling", sys::NameKind::kOther},
+      {"fifo", sys::NameKind::kOther},          {"free", sys::NameKind::kFree},
+      {"plain/below", sys::NameKind::kFree},    {"missing/below", sys::NameKind::kFree},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sys::WhatIsAt(dir / c.name), c.kind) << c.name;
+}
+
+TEST(SystemIdentity, TwoSpellingsOfOneFileAreOneAndTwoFilesAreTwo) {
+  testing_support::TempFolder dir("lander-system");
+  dir.Write("a", "1");
+  dir.Write("b", "2");
+  fs::create_directory(dir.path() / "sub");
+  fs::create_symlink(dir / "a", dir.path() / "to-a");
+  fs::create_symlink(dir / "made-later", dir.path() / "dangling");
+  auto id = [&](const std::string& name) { return sys::IdentityOf(dir / name); };
+  ASSERT_TRUE(id("a") && id("b") && id("new"));
+  EXPECT_EQ(*id("a"), *id("./a"));
+  EXPECT_EQ(*id("a"), *id("sub/../a"));
+  EXPECT_EQ(*id("a"), *id("to-a"));
+  EXPECT_FALSE(*id("a") == *id("b"));
+  // A name not made yet: its folder and the name it would get.
+  EXPECT_EQ(*id("new"), *id("sub/../new"));
+  EXPECT_FALSE(*id("new") == *id("other"));
+  EXPECT_EQ(*id("dangling"), *id("made-later")) << "a dangling link writes the file it names";
+  EXPECT_FALSE(*id("new") == *id("sub/new"));
+  EXPECT_FALSE(sys::IdentityOf(dir / "missing/deeper/x")) << "a folder that is not there cannot be told";
+  const auto null = sys::IdentityOf("/dev/null");
+  ASSERT_TRUE(null);
+  EXPECT_TRUE(null->device);
+  EXPECT_FALSE(id("a")->device);
+}
+
+TEST(SystemRename, NoReplaceNeverTakesAnExistingNameAndReplacingDoes) {
+  testing_support::TempFolder dir("lander-system");
+  dir.Write("from", "new");
+  dir.Write("taken", "precious");
+  fs::create_symlink(dir / "nowhere", dir.path() / "dangling");
+
+  for (const char* taken : {"taken", "dangling"}) {
+    const sys::Failure refused = sys::RenameNoReplace(dir / "from", dir / taken);
+    EXPECT_EQ(refused.fault, sys::Fault::kExists) << taken << ": " << refused.reason;
+    EXPECT_EQ(Contents(dir / "from"), "new") << "the source stays as it was";
+  }
+  EXPECT_EQ(Contents(dir / "taken"), "precious");
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "dangling"));
+  EXPECT_FALSE(fs::exists(dir.path() / "nowhere"));
+
+  EXPECT_FALSE(sys::RenameNoReplace(dir / "from", dir / "free"));
+  EXPECT_EQ(Contents(dir / "free"), "new");
+  EXPECT_EQ(sys::WhatIsAt(dir / "from"), sys::NameKind::kFree) << "the old name is gone";
+
+  const sys::Failure missing = sys::RenameNoReplace(dir / "from", dir / "again");
+  EXPECT_EQ(missing.fault, sys::Fault::kOther);
+  EXPECT_FALSE(missing.reason.empty());
+
+  EXPECT_FALSE(sys::RenameReplacing(dir / "free", dir / "taken"));
+  EXPECT_EQ(Contents(dir / "taken"), "new");
+  EXPECT_EQ(sys::WhatIsAt(dir / "free"), sys::NameKind::kFree);
+}
+
+TEST(SystemTemporary, EachTemporaryFileIsANewPlainFileInItsFolder) {
+  testing_support::TempFolder dir("lander-system");
+  std::set<std::string> names;
+  for (int i = 0; i < 3; ++i) {
+    std::string name, reason;
+    std::FILE* f = sys::CreateTemporaryFile(dir.path().string(), &name, &reason);
+    ASSERT_NE(f, nullptr) << reason;
+    EXPECT_EQ(std::fputs("picture", f) >= 0 && std::fclose(f) == 0, true);
+    EXPECT_EQ(fs::path(name).parent_path(), dir.path());
+    EXPECT_EQ(Contents(name), "picture");
+    names.insert(name);
+  }
+  EXPECT_EQ(names.size(), 3u);
+
+  std::string name, reason;
+  EXPECT_EQ(sys::CreateTemporaryFile(dir / "missing", &name, &reason), nullptr);
+  EXPECT_FALSE(reason.empty());
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
+}
+
+TEST(SystemOpen, ReadingTakesOnlyPlainFilesAndSaysWhatElseItFound) {
+  testing_support::TempFolder dir("lander-system");
+  dir.Write("plain", "text");
+  fs::create_directory(dir.path() / "folder");
+  fs::create_symlink(dir / "nowhere", dir.path() / "dangling");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const struct {
+    std::string name;
+    sys::Fault fault;
+  } cases[] = {
+      {"missing", sys::Fault::kMissing},      {"dangling", sys::Fault::kMissing},
+      {"plain/below", sys::Fault::kMissing},  {"folder", sys::Fault::kDirectory},
+      {"fifo", sys::Fault::kNotPlainFile},    {"/dev/null", sys::Fault::kNotPlainFile},
+  };
+  for (const auto& c : cases) {
+    sys::Failure why;
+    const std::string path = c.name[0] == '/' ? c.name : dir / c.name;
+    std::FILE* f = sys::OpenPlainFileForReading(path, &why);
+    EXPECT_EQ(f, nullptr) << c.name;
+    if (f) std::fclose(f);
+    EXPECT_EQ(why.fault, c.fault) << c.name << ": " << why.reason;
+  }
+  sys::Failure why;
+  std::FILE* f = sys::OpenPlainFileForReading(dir / "plain", &why);
+  ASSERT_NE(f, nullptr) << why.reason;
+  char text[8] = {};
+  EXPECT_EQ(std::fread(text, 1, sizeof text, f), 4u) << "the open leaves the file blocking and readable";
+  std::fclose(f);
+}
+
+TEST(SystemOpen, AnOutputIsEmptiedOnlyWhenAskedAndAPipeWithoutReaderIsRefused) {
+  testing_support::TempFolder dir("lander-system");
+  dir.Write("kept", "before");
+  sys::Failure why;
+  std::FILE* out = sys::OpenOutput(dir / "kept", &why);
+  ASSERT_NE(out, nullptr) << why.reason;
+  EXPECT_EQ(Contents(dir / "kept"), "before");
+  sys::EmptyIfPlainFile(out);
+  std::fputs("after", out);
+  std::fclose(out);
+  EXPECT_EQ(Contents(dir / "kept"), "after");
+
+  out = sys::OpenOutput(dir / "made", &why);
+  ASSERT_NE(out, nullptr) << why.reason;
+  std::fclose(out);
+  EXPECT_EQ(sys::WhatIsAt(dir / "made"), sys::NameKind::kPlainFile);
+
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  EXPECT_EQ(sys::OpenOutput(dir / "fifo", &why), nullptr);
+  EXPECT_EQ(why.fault, sys::Fault::kNoReader);
+
+  EXPECT_EQ(sys::OpenOutput(dir / "missing/x", &why), nullptr);
+  EXPECT_EQ(why.fault, sys::Fault::kOther);
+  EXPECT_EQ(why.reason, "No such file or directory");
+}
+
+}  // namespace
