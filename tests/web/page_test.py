@@ -253,12 +253,17 @@ class PageTest(WebTest):
             def button(pad, number, pressed):
                 browser.evaluate(f"standInPads.find(p => p.index === {pad}).buttons[{number}].pressed = {json.dumps(pressed)}")
 
+            def read():
+                # The page has read the gamepads since the last change: once a frame, a change shorter
+                # than a frame may go unseen, as with a real gamepad.
+                reads = browser.evaluate("landerPage.gamepadReads")
+                browser.wait_for(f"landerPage.gamepadReads > {reads + 1}", 30)
+
             def push(pad, number):
-                # A press seen by the page's next frame, then let go.
-                before = shows()
                 button(pad, number, True)
-                browser.wait_for(f"landerPage.shows > {before}", 30)
+                read()
                 button(pad, number, False)
+                read()
 
             browser.wait_for("landerPage.waitingFor === 'key'", 30)
             push(0, 0)                                                # A at the title: the menu asks
@@ -271,11 +276,15 @@ class PageTest(WebTest):
             push(1, 9)                                                # Start at the story: the descent
             browser.wait_for(f"landerPage.shows > {shows() + 10}", 30)
             button(1, 14, True)                                       # the d-pad's left held: it repeats
+            read()
             browser.wait_for(f"landerPage.shows > {shows() + 50}", 30)
             button(1, 14, False)
+            read()
             browser.evaluate("standInPads[0].axes[0] = 0.8")          # the stick pushed right ...
+            read()
             browser.wait_for(f"landerPage.shows > {shows() + 5}", 30)
             browser.evaluate("standInPads[0].axes[0] = 0.1")          # ... and back in the dead zone
+            read()
             browser.wait_for(f"landerPage.shows > {shows() + 5}", 30)
             push(1, 1)                                                # B: Esc, back to the menu
             browser.wait_for("landerPage.editing && landerPage.waitingFor === 'key'", 30)

@@ -30,7 +30,11 @@
     }
   }
 
+  // How many times the gamepads were read (the tests wait on it).
+  page.gamepadReads = 0;
+
   function read() {
+    ++page.gamepadReads;
     var seen = {};
     pads().forEach(function (pad) {
       if (!pad || pad.connected === false) return;
