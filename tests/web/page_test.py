@@ -302,6 +302,15 @@ class PageTest(WebTest):
             check(keys.count("Right") == 1, f"the stick pushed once gave {keys.count('Right')} Right")
             check("Esc" in keys, "B gave no Esc")
             self.desktop_replay(record)
+            # Enter plays again: a new run at its title, with a record of its own.
+            browser.key("Enter", "Enter", "\r", 0, 13)
+            browser.wait_for("landerPage.runs === 2 && landerPage.waitingFor === 'key' && landerPage.status === null",
+                             30)
+            os.rename(record, record + ".first")
+            browser.evaluate("document.getElementById('save-replay').click()")
+            self.wait_downloads(browser, 2)
+            again = open(record, encoding="ascii").read()
+            check(re.findall(r"^\d+ key ", again, re.M) == [], f"the new run's record is not its own: {again!r}")
             self.clean(browser, server)
         finally:
             browser.close()
