@@ -3,7 +3,7 @@
 # Usage: tools/deps.sh play|test|bench|web|windows
 set -euo pipefail
 
-need=(cmake g++ make pkg-config libsdl2-dev libasound2-dev libpng-dev zlib1g-dev console-data console-setup-linux)
+need=(cmake g++ make pkg-config libsdl2-dev libasound2-dev libpng-dev zlib1g-dev libinih-dev console-data console-setup-linux)
 case "${1:-play}" in
   test) need+=(libgtest-dev googletest xvfb xdotool x11-apps x11-utils clang libclang-rt-14-dev
                build-essential dpkg-dev debhelper fakeroot lintian appstream desktop-file-utils mandoc openbox

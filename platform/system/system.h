@@ -144,6 +144,10 @@ void IgnoreOutputSignals();
 std::string ProgramFile();
 // The user's home folder: $HOME, else the user database's entry; empty when neither tells.
 std::string HomeFolder();
+// The folder the game keeps the player's settings in: on Linux
+// $XDG_CONFIG_HOME/lander when that is an absolute folder, else
+// ~/.config/lander; on Windows %APPDATA%\Lander. Empty when nothing tells.
+std::string SettingsFolder();
 
 // ---- What the window asks of the machine
 

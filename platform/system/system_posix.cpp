@@ -339,6 +339,13 @@ std::string HomeFolder() {
   return {};
 }
 
+std::string SettingsFolder() {
+  // A relative XDG_CONFIG_HOME is no folder of the player's: it is passed over.
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') return std::string(xdg) + "/lander";
+  const std::string home = HomeFolder();
+  return home.empty() ? std::string() : home + "/.config/lander";
+}
+
 bool HasGraphicsDevice() {
   if (::access("/dev/nvidia0", F_OK) == 0) return true;
   DIR* dri = ::opendir("/dev/dri");

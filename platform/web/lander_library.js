@@ -40,6 +40,20 @@ mergeInto(LibraryManager.library, {
       });
     });
   },
+  // Hands control back to the browser until the animation frame in which
+  // the moment `microseconds` from now falls; returns how many microseconds
+  // ago that frame began, or -1 when the wait ended without one (the tab
+  // hidden, no animation frame in time).
+  lander_page_wait_frame__deps: ['$Asyncify'],
+  lander_page_wait_frame: function (microseconds) {
+    return Asyncify.handleSleep(function (wakeUp) {
+      Module.landerPage.sleepToFrame(microseconds / 1000, wakeUp);
+    });
+  },
+  // How far apart the animation frames come, in microseconds.
+  lander_page_frame_interval: function () {
+    return Math.round(Module.landerPage.frameInterval() * 1000);
+  },
   lander_page_next_event: function (key, keySize, code, codeSize, character) {
     var e = Module.landerPage.nextEvent();
     if (!e) return 0;

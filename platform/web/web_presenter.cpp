@@ -21,6 +21,12 @@
 // here hands control back to the browser until a timer or a page event
 // (a key, the tab shown again) wakes it: the page stays responsive and a
 // wait for a key costs the tab nothing between events.
+//
+// A frame's wait ends in the browser's animation frame in which its tick
+// falls, and the game goes on inside that animation frame: it reads the
+// newest key, draws, and the picture goes up in the same animation frame,
+// where the browser takes it for the monitor. On a display faster than the
+// frame rate most animation frames pass without a frame of the game.
 #include "platform/web/web_presenter.h"
 
 #include <algorithm>
@@ -40,6 +46,8 @@ void lander_page_show(const std::uint32_t* rgba, int width, int height);
 void lander_page_show_again(const std::uint32_t* rgba, int width, int height);
 void lander_page_wait(int milliseconds, int why);
 int lander_page_breathe(double done, double total);
+int lander_page_wait_frame(int microseconds);
+int lander_page_frame_interval();
 int lander_page_next_event(char* key, int key_size, char* code, int code_size, int* character);
 int lander_page_hidden();
 void lander_page_shown_size(int* width, int* height);
@@ -273,6 +281,10 @@ PumpReport WebPresenter::Pump(Keyboard& keyboard, Clock::time_point deadline, bo
   return WaitForDeadlineOrKey(*this, keyboard, deadline, wake_on_key);
 }
 
+PumpReport WebPresenter::PumpToFrame(Keyboard& keyboard, Clock::time_point due) {
+  return WaitForFrame(*this, keyboard, due);
+}
+
 void WebPresenter::Poll(Keyboard& keyboard, PumpReport& report) {
   report.keys_queued |= TakeEvents(keyboard, report);
   // A hidden tab holds the game where it is, as long as it stays hidden;
@@ -305,9 +317,19 @@ void WebPresenter::Repeat(Keyboard& keyboard, PumpReport& report, Clock::time_po
   for (const KeyEvent& k : repeats) report.keys_queued |= keyboard.Push(k);
 }
 
-void WebPresenter::Block(Keyboard&, PumpReport&, Clock::time_point now, Clock::time_point until, WaitFor why) {
+void WebPresenter::Block(Keyboard&, PumpReport& report, Clock::time_point now, Clock::time_point until, WaitFor why) {
   if (why == WaitFor::kHeld) {
     lander_page_wait(kHiddenWaitMs, kShownAgain);
+    return;
+  }
+  if (why == WaitFor::kFrame) {
+    // How long ago the animation frame that ended the wait began; the
+    // page's timers measure from the same moment as the clock.
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(until - now).count();
+    const int age = lander_page_wait_frame(static_cast<int>(std::clamp<long long>(us, 0, 60'000'000)));
+    if (age >= 0)
+      report.frame = PumpReport::DisplayFrame{Now() - std::chrono::microseconds(age),
+                                              std::chrono::microseconds(lander_page_frame_interval())};
     return;
   }
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();

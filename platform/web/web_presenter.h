@@ -18,6 +18,8 @@ class WebPresenter final : public Presenter, private EventPort {
  public:
   void Show(const ScreenState& screen) override;
   PumpReport Pump(Keyboard& keyboard, Clock::time_point deadline, bool wake_on_key) override;
+  // The frame goes up in the browser's animation frame of its moment.
+  PumpReport PumpToFrame(Keyboard& keyboard, Clock::time_point due) override;
   void Beep() override;
   void Notice(const std::string& text) override;
   Clock::time_point Now() override { return Clock::now(); }

@@ -92,11 +92,14 @@ class WebTest:
         check(run.returncode == 0, f"the desktop replay ended with {run.returncode}: {run.stderr}")
         return folder
 
-    def open(self, site, query="", viewport=None, scale=1, endless=None):
+    def open(self, site, query="", viewport=None, scale=1, endless=None, before_page=None):
         downloads = tempfile.mkdtemp(prefix="downloads-", dir=self.scratch)
         server = PageServer(site, endless)
         browser = Browser()
         browser.open_page(downloads)
+        if before_page:
+            # Runs in the page before any of its own scripts.
+            browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": before_page})
         if viewport:
             browser.send("Emulation.setDeviceMetricsOverride", {"width": viewport[0], "height": viewport[1],
                                                                 "deviceScaleFactor": scale, "mobile": False})
@@ -270,6 +273,109 @@ class WebTest:
         finally:
             browser.close()
             server.close()
+
+    def test_keys_bound_in_the_settings_panel_steer_the_flight_and_last_in_the_browsers_storage(self):
+        server, browser, downloads = self.open(self.site())
+        try:
+            browser.wait_for("landerPage.waitingFor === 'key'", 30)
+            # The panel: WASD-like keys, a picture key, and a line it cannot use, which it names.
+            browser.evaluate("document.getElementById('settings').click()")
+            browser.evaluate("document.getElementById('settings-keys').value = "
+                             "'KeyW = Up\\nKeyA = left\\nKeyD = Right\\nKeyP = Picture\\nKeyQ = Jump'")
+            browser.evaluate("document.getElementById('settings-save').click()")
+            said = browser.evaluate("document.getElementById('settings-said').textContent")
+            check(said == "line 5: 'Jump' is no key of the game", f"the panel says {said!r}")
+            browser.evaluate("document.getElementById('settings-mute').click()")
+            # A new visit of the page finds them in the browser's storage.
+            browser.navigate(server.url("index.html"))
+            browser.wait_for("landerPage.waitingFor === 'key'", 30)
+            check(browser.evaluate("document.getElementById('settings-mute').checked") is True,
+                  "the bell's setting did not last")
+            check(browser.evaluate("landerSettings.muted()") is True, "the page's bell is not off")
+
+            def shows():
+                return browser.evaluate("landerPage.shows")
+
+            def press_at_prompt(*key):
+                before = shows()
+                browser.key(*key)
+                browser.wait_for(f"landerPage.waitingFor === 'key' && landerPage.shows > {before}", 30)
+
+            browser.key("p", "KeyP", "p", key_code=80)                 # the picture, by the bound key
+            self.wait_downloads(browser, 1)
+            press_at_prompt(" ", "Space", " ", 0, 32)
+            press_at_prompt("y", "KeyY", "y", 0, 89)
+            press_at_prompt("Enter", "Enter", "\r", 0, 13)
+            browser.key(" ", "Space", " ", key_code=32)
+            browser.wait_for(f"landerPage.shows >= {shows() + 30}", 30)
+            for key, code, key_code in (("w", "KeyW", 87), ("a", "KeyA", 65), ("d", "KeyD", 68)):
+                browser.key(key, code, key, key_code=key_code)
+                browser.wait_for(f"landerPage.shows >= {shows() + 5}", 30)
+            press_at_prompt("Escape", "Escape", "", 0, 27)
+            press_at_prompt("n", "KeyN", "n", 0, 78)
+            browser.key("Enter", "Enter", "\r", key_code=13)
+            check(browser.evaluate("landerPage.whenEnded", timeout=60) == 0, "the page's program did not end with 0")
+            browser.evaluate("document.getElementById('save-replay').click()")
+            got = self.wait_downloads(browser, 2)
+            check(sorted(got) == ["lander-0001.png", "lander.replay"], f"downloaded {got}")
+            text = open(os.path.join(downloads, "lander.replay"), encoding="ascii").read()
+            keys = re.findall(r"^\d+ key (.*)$", text, re.M)
+            check(keys == ['" "', '"y"', "Enter", '" "', "Up", "Left", "Right", "Esc", '"n"', "Enter"],
+                  f"the record's keys are {keys}")
+            self.clean(browser, server)
+        finally:
+            browser.close()
+            server.close()
+    def test_flight_frames_go_up_in_animation_frames_at_60_per_second(self):
+        # The browser's own animation frames, then a display twice as fast: animation frames every
+        # 1/120 s, each given the moment it began, as a browser gives them.
+        # One steady timer, begun before anything else runs, gives the frames; each callback gets the
+        # moment its frame began.
+        faster = ("(() => { const gap = 1000 / 120, origin = performance.now(); let waiting = new Map(), next = 1; "
+                  "setInterval(() => { const now = performance.now(); "
+                  "const began = origin + Math.floor((now - origin) / gap) * gap; const due = waiting; "
+                  "waiting = new Map(); due.forEach(f => f(began)); }, gap); "
+                  "window.requestAnimationFrame = f => { waiting.set(next, f); return next++; }; "
+                  "window.cancelAnimationFrame = id => { waiting.delete(id); }; })();")
+        for display, script, faster_display in (("the browser's own", None, False), ("120 Hz", faster, True)):
+            server, browser, _ = self.open(self.site(), before_page=script)
+            try:
+                def shows():
+                    return browser.evaluate("landerPage.shows")
+
+                def at_prompt(before):
+                    browser.wait_for(f"landerPage.waitingFor === 'key' && landerPage.shows > {before}", 30)
+
+                at_prompt(0)
+                for key in ((" ", "Space", " ", 0, 32), ("y", "KeyY", "y", 0, 89), ("Enter", "Enter", "\r", 0, 13)):
+                    before = shows()
+                    browser.key(*key)
+                    at_prompt(before)
+                browser.key(" ", "Space", " ", key_code=32)          # the flight starts
+                browser.wait_for(f"landerPage.shows >= {shows() + 30}", 30)
+                counts = "[landerPage.shows, landerPage.showsInAnimationFrame, landerPage.animationFrames]"
+                start = browser.evaluate(counts)
+                browser.pump(3)
+                end, times = browser.evaluate(f"[{counts}, landerPage.showTimes.slice(-150)]")
+                shown, in_frames, frames = (b - a for a, b in zip(start, end))
+                check(shown >= 150, f"{display}: {shown} flight frames in 3 s")
+                # The flight frames go up in the animation frames in which their ticks fall (a timer puts
+                # one up when its animation frame is late, as on a loaded machine)...
+                check(in_frames >= 0.95 * shown,
+                      f"{display}: {in_frames} of {shown} frames went up in an animation frame")
+                # ... at the game's own rate, whatever the animation frames' rate: the faster display's
+                # frames between two ticks pass without one.
+                gaps = [b - a for a, b in zip(times, times[1:])]
+                mean = sum(gaps) / len(gaps)
+                check(abs(mean - 1000 / 60) < 0.5, f"{display}: frames {mean:.3f} ms apart on average")
+                if faster_display:
+                    check(frames >= 1.3 * shown, f"{display}: {frames} animation frames for {shown} flight frames")
+                else:
+                    check(frames <= 1.1 * shown, f"{display}: {frames} animation frames for {shown} flight frames")
+                self.clean(browser, server)
+            finally:
+                browser.close()
+                server.close()
 
     def test_a_malformed_replay_is_refused_with_its_line(self):
         bad = os.path.join(self.scratch, "bad.replay")

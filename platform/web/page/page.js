@@ -35,6 +35,10 @@
     shows: 0,
     showTimes: [],
     onShown: null,
+    // Pictures put up inside an animation frame, and the animation frames
+    // that came while the game waited for a frame's tick.
+    showsInAnimationFrame: 0,
+    animationFrames: 0,
     bells: 0,
     status: null,
     whenEnded: new Promise(function (resolve) { resolveEnded = resolve; }),
@@ -58,7 +62,8 @@
   page.post = post;
   page.finished = function () { return finished; };
 
-  // What the game is waiting for: null while it runs, 'time', 'key' (a key
+  // What the game is waiting for: null while it runs, 'time', 'frame' (a
+  // frame's tick, in its animation frame), 'key' (a key
   // prompt with nothing to do) or 'shown' (the hidden tab holds it).
   page.waitingFor = null;
   var kWhy = ['time', 'key', 'shown'];
@@ -71,6 +76,64 @@
       s.wakeUp();
     }, milliseconds);
     if (events.length) wake();
+  };
+
+  // The game's wait for a frame's tick. It ends in the animation frame in
+  // which the tick falls: the first that begins no more than half an
+  // animation frame before it. The game then runs on inside that animation
+  // frame, reads the newest key and draws, and its picture goes up in that
+  // very frame; on a display faster than the frame rate the frames between
+  // pass without one. Keys do not end it (they wait for the frame's read);
+  // the tab hidden does, and a timer an animation frame after the tick ends
+  // it when the browser gives no animation frame in time.
+  var frameSleeper = null;
+  var frameGaps = [];  // the latest gaps between animation frames, ms
+  var lastAnimationFrame = null;
+  var inAnimationFrame = false;
+  function noteAnimationFrame(time) {
+    ++page.animationFrames;
+    if (lastAnimationFrame !== null && time > lastAnimationFrame && time - lastAnimationFrame < 100) {
+      frameGaps.push(time - lastAnimationFrame);
+      if (frameGaps.length > 15) frameGaps.shift();
+    }
+    lastAnimationFrame = time;
+  }
+  // The animation frames' own interval: the median of the latest gaps, so a
+  // frame the browser dropped does not count.
+  page.frameInterval = function () {
+    if (frameGaps.length < 3) return 1000 / 60;
+    var sorted = frameGaps.slice().sort(function (a, b) { return a - b; });
+    return sorted[sorted.length >> 1];
+  };
+  page.sleepToFrame = function (milliseconds, wakeUp) {
+    var due = performance.now() + milliseconds;
+    var s = { timer: 0, request: 0 };
+    s.end = function (age) {
+      if (frameSleeper !== s) return;
+      frameSleeper = null;
+      clearTimeout(s.timer);
+      cancelAnimationFrame(s.request);
+      page.waitingFor = null;
+      wakeUp(age);
+    };
+    function onAnimationFrame(time) {
+      noteAnimationFrame(time);
+      if (time < due - page.frameInterval() / 2) {
+        s.request = requestAnimationFrame(onAnimationFrame);
+        return;
+      }
+      inAnimationFrame = true;
+      try {
+        s.end(Math.max(0, Math.round((performance.now() - time) * 1000)));
+      } finally {
+        inAnimationFrame = false;
+      }
+    }
+    frameSleeper = s;
+    page.waitingFor = 'frame';
+    s.request = requestAnimationFrame(onAnimationFrame);
+    s.timer = setTimeout(function () { s.end(-1); },
+                         Math.max(0, due + page.frameInterval() - performance.now()));
   };
 
   page.nextEvent = function () { return events.shift() || null; };
@@ -107,6 +170,7 @@
     var now = performance.now();
     if (page.firstPictureAt === null) page.firstPictureAt = now;
     ++page.shows;
+    if (inAnimationFrame) ++page.showsInAnimationFrame;
     if (page.showTimes.length >= 4096) page.showTimes.shift();
     page.showTimes.push(now);
     // The latency benchmark's look at each picture as it is put up; unset, nobody looks.
@@ -129,7 +193,7 @@
   page.startAudio = startAudio;
   page.beep = function () {
     ++page.bells;
-    if (!audio || audio.state !== 'running') return;
+    if (!audio || audio.state !== 'running' || (settings && settings.muted())) return;
     var tone = audio.createOscillator();
     var level = audio.createGain();
     tone.type = 'square';
@@ -260,6 +324,8 @@
   // keeps reload, its own fullscreen and its tools, and the chords a
   // browser needs that the game never does: reload, the address bar, new
   // and closed tabs and windows, the next tab, zoom, back and forward.
+  // A key the player bound (settings.js) is the game's key it names, and
+  // types nothing of its own; the browser's keys bound so are the player's.
   var kBrowserKeys = { F5: true, F11: true, F12: true, BrowserBack: true, BrowserForward: true };
   var kBrowserCtrlCodes = { KeyR: true, KeyL: true, KeyT: true, KeyW: true, KeyN: true, Tab: true, Equal: true,
                             Minus: true, Digit0: true, NumpadAdd: true, NumpadSubtract: true, Numpad0: true };
@@ -269,6 +335,7 @@
     if (e.ctrlKey && !e.altKey && (kBrowserCtrlCodes[e.code] || kBrowserCtrlKeys[e.key])) return true;
     return e.altKey && !e.ctrlKey && (e.key === 'ArrowLeft' || e.key === 'ArrowRight');
   }
+  var settings = window.landerSettings || null;
   function keyEvent(kind, e) {
     // Once the program has ended, Enter plays again.
     if (finished && kind === 1 && e.key === 'Enter' && !e.repeat && !e.altKey && !e.ctrlKey && !e.metaKey) {
@@ -276,18 +343,23 @@
       page.playAgain();
       return;
     }
-    if (!running || e.metaKey || browserChord(e)) return;
+    var bound = settings && !settings.owns(e) ? settings.bound(e.code) : null;
+    if (!running || e.metaKey || (browserChord(e) && !bound) || (settings && settings.owns(e))) return;
     // The device's own keyboard types into the text field (touch.js); its
     // keys without a name of their own are no keys of the game.
     if (e.key === 'Unidentified' || e.key === 'Process' || e.isComposing) return;
     e.preventDefault();
     if (kind === 1) startAudio();
+    if (bound && bound.window) {
+      if (kind === 1 && !e.repeat) bound.window === 'Mute' ? settings.toggleMute() : page.toggleFullscreen();
+      return;
+    }
     var chars = Array.from(e.key);
     post({
       kind: kind,
-      key: e.key,
-      code: e.code,
-      character: chars.length === 1 ? e.key.codePointAt(0) : 0,
+      key: bound ? bound.key : e.key,
+      code: bound ? bound.code : e.code,
+      character: !bound && chars.length === 1 ? e.key.codePointAt(0) : 0,
       flags: (e.shiftKey ? 1 << 8 : 0) | (e.ctrlKey ? 1 << 9 : 0) | (e.altKey ? 1 << 10 : 0) |
              (e.metaKey ? 1 << 11 : 0) | (e.getModifierState('AltGraph') ? 1 << 12 : 0) |
              (e.repeat ? 1 << 13 : 0),
@@ -296,8 +368,12 @@
   window.addEventListener('keydown', function (e) { keyEvent(1, e); }, true);
   window.addEventListener('keyup', function (e) { keyEvent(2, e); }, true);
   window.addEventListener('blur', function () { post({ kind: 5 }); });
-  // The tab shown again ends the hold at once.
-  document.addEventListener('visibilitychange', wake);
+  // The tab shown again ends the hold at once; hidden, it ends a frame's
+  // wait, whose animation frames stop, and the game holds.
+  document.addEventListener('visibilitychange', function () {
+    if (frameSleeper) frameSleeper.end(-1);
+    wake();
+  });
 
   function button(id, action) {
     var b = document.getElementById(id);
