@@ -35,7 +35,15 @@ struct OutFile {
   bool Open(const std::string& path) {
     platform::system::Failure why;
     f = platform::system::OpenOutput(path, &why);
-    if (f) return true;
+    if (f) {
+      // Locked for the run: two games writing one file would leave neither's lines.
+      if (platform::system::LockForWriting(f).fault != platform::system::Fault::kBusy) return true;
+      std::fprintf(stderr, "lander: %s is in use: another game is writing it; nothing was written\n",
+                   platform::ShownName(path).c_str());
+      std::fclose(f);
+      f = nullptr;
+      return false;
+    }
     if (why.fault == platform::system::Fault::kNoReader) {
       std::fprintf(stderr, "lander: %s is a named pipe that nobody reads; start its reader first\n",
                    platform::ShownName(path).c_str());
