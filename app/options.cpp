@@ -263,7 +263,7 @@ std::string HelpText() {
          "                   folder of user-dirs.dirs, else ~/Pictures, in Lander/)\n"
          "  --allow-shot-paths\n"
          "                   let a replay's shot events write outside the current\n"
-         "                   folder (absolute names, names through ..)\n"
+         "                   folder (names with a folder part, absolute, through ..)\n"
          "  -h, --help       print this help and exit\n"
          "  --version        print the version and exit\n"
          "Long options may be shortened to any unambiguous beginning; each option\n"
