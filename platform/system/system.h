@@ -64,8 +64,9 @@ std::FILE* OpenPlainFileForReading(const std::string& path, Failure* why);
 // Opens `path` for writing without emptying it, making it when missing (read
 // and write for all, less the umask). A named pipe nobody reads is refused at
 // once (kNoReader) instead of waited for; once open, writes wait for the
-// reader as usual. Any other failure is kOther.
-std::FILE* OpenOutput(const std::string& path, Failure* why);
+// reader as usual. Any other failure is kOther. `made`, when given, is set
+// to whether this open made the file.
+std::FILE* OpenOutput(const std::string& path, Failure* why, bool* made = nullptr);
 // Empties `out` when it is a plain file; a pipe or a device has nothing to
 // empty. A failure is left for the writes that follow to tell.
 void EmptyIfPlainFile(std::FILE* out);

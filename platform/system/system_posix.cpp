@@ -156,8 +156,18 @@ std::FILE* OpenPlainFileForReading(const std::string& path, Failure* why) {
   return f;
 }
 
-std::FILE* OpenOutput(const std::string& path, Failure* why) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+std::FILE* OpenOutput(const std::string& path, Failure* why, bool* made) {
+  // An existing file first, else a new one: which of the two, is told.
+  bool created = false;
+  int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666);
+    created = fd >= 0;
+    // A dangling link (its file is made where it points, as ever) or a file
+    // made meanwhile by another: opened as it is.
+    if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  }
+  if (made) *made = created;
   if (fd < 0) {
     const int err = errno;
     Tell(why, FailureOf(err == ENXIO ? Fault::kNoReader : Fault::kOther, err));

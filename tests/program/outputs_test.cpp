@@ -429,8 +429,12 @@ TEST_F(OutputsTest, NothingOfThePlayersIsHarmedSecondRound) {
          Precious(d, "same.trace");
          hold(d / "same.trace");
        },
-       {"--headless", "--replay", "r.replay", "--trace", "same.trace"}, 2,
-       "lander: same.trace is in use: another game is writing it; nothing was written\n", {}, {}, let_go},
+       {"--headless", "--replay", "r.replay", "--record", "new.rec", "--trace", "same.trace"}, 2,
+       "lander: same.trace is in use: another game is writing it; nothing was written\n", {}, {},
+       [let_go](const fs::path& d, const ProgramResult& r) {
+         let_go(d, r);
+         EXPECT_FALSE(fs::exists(d / "new.rec")) << "the record was made all the same";
+       }},
       // The environment's words shown, not obeyed.
       {"LANDER_PRESENTER with escape sequences", {}, {}, 1,
        "lander: cannot open a window: LANDER_PRESENTER must be auto, card or framebuffer, not \"\\x1B[2J\\x07\"\n"
