@@ -11,7 +11,6 @@
 #include "platform/display/picture.h"
 #include "platform/system/system.h"
 #include "platform/values/shown_name.h"
-#include "platform/values/stop_signals.h"
 
 namespace platform {
 
