@@ -2,6 +2,7 @@
 #include "app/data_folder.h"
 
 #include <filesystem>
+#include <string>
 
 #include "platform/system/system.h"
 
@@ -20,10 +21,24 @@
 
 namespace app {
 
+namespace {
+
+// The game's names are UTF-8 everywhere; std::filesystem reads a char string
+// in the system's code page instead (on Windows that loses every letter
+// beyond ASCII), so they go in and out as char8_t.
+std::filesystem::path PathOf(const std::string& utf8) { return std::u8string(utf8.begin(), utf8.end()); }
+
+std::string Utf8Of(const std::filesystem::path& path) {
+  const std::u8string s = path.u8string();
+  return std::string(s.begin(), s.end());
+}
+
+}  // namespace
+
 std::string DataFolderBeside(const std::string& program) {
   if (program.empty()) return {};
-  const std::filesystem::path folder = std::filesystem::path(program).parent_path();
-  return (folder / LANDER_DATA_FROM_BIN).lexically_normal().string();
+  const std::filesystem::path folder = PathOf(program).parent_path();
+  return Utf8Of((folder / LANDER_DATA_FROM_BIN).lexically_normal());
 }
 
 std::string DataFolderOf(const std::string& program) {
@@ -31,9 +46,9 @@ std::string DataFolderOf(const std::string& program) {
   // copied elsewhere, and every installed program, never look into the
   // sources.
   std::error_code ec;
-  const std::filesystem::path build_dir = LANDER_BUILD_PROGRAM_DIR;
+  const std::filesystem::path build_dir = PathOf(LANDER_BUILD_PROGRAM_DIR);
   if (!program.empty() && !build_dir.empty() &&
-      std::filesystem::equivalent(std::filesystem::path(program).parent_path(), build_dir, ec) && !ec) {
+      std::filesystem::equivalent(PathOf(program).parent_path(), build_dir, ec) && !ec) {
     return LANDER_SOURCE_DATA_DIR;
   }
   return DataFolderBeside(program);

@@ -7,12 +7,15 @@
 #include "app/data_folder.h"
 #include "app/options.h"
 #include "app/session.h"
+#include "app/settings.h"
+#include "platform/system/system.h"
 #include "platform/display/frame_fill.h"
 #include "platform/host/headless_presenter.h"
 #include "platform/input/stdin_stream.h"
 #include "platform/machine/screenshots.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/system/system.h"
+#include "platform/values/shown_name.h"
 #include "platform/values/stop_signals.h"
 
 namespace {
@@ -29,6 +32,8 @@ int main(int argc, char** argv) {
   // taken by the next file opened (the record, the trace, the window's
   // connection) and get the console text or the messages.
   const int closed = platform::system::OpenClosedStandardDescriptors();
+  // Bytes in and out unchanged, and the arguments in UTF-8, on every system.
+  platform::system::InitialiseProcess(argc, argv);
   // A closed pipe or the file size limit fails a write; it never kills the game.
   platform::IgnoreOutputSignals();
   app::Options options;
@@ -36,6 +41,32 @@ int main(int argc, char** argv) {
   if (!app::ParseOptions(argc, argv, options, error)) return UsageError(error);
   if (options.action == app::Options::kHelp) return app::PrintOrFail(app::HelpText());
   if (options.action == app::Options::kVersion) return app::PrintOrFail(app::VersionText());
+
+  // The player's settings file: what the window starts with, and the
+  // player's keys, wherever the command line does not say. A run without a
+  // window has nothing in it to set, so only a file named with --config is
+  // read (and checked) there.
+  const std::string settings_file = options.config.empty() ? app::DefaultSettingsFile() : options.config;
+  if (options.action == app::Options::kWriteConfig) {
+    if (settings_file.empty()) return UsageError("no home folder to put the settings in: name the file with --config FILE");
+    std::string why;
+    if (!app::WriteNewSettingsFile(settings_file, app::SettingsText(options), why)) {
+      std::fprintf(stderr, "lander: %s\n", why.c_str());
+      return 2;
+    }
+    return app::PrintOrFail("lander: the settings are written to " + platform::ShownName(settings_file) + "\n");
+  }
+  app::Settings settings;
+  if (!options.no_config && !settings_file.empty() && (!options.headless || !options.config.empty())) {
+    std::vector<std::string> messages;
+    const bool named = !options.config.empty();
+    const bool read = app::ReadSettingsFile(settings_file, named, platform::system::HomeFolder(), settings, messages);
+    for (const std::string& m : messages) std::fprintf(stderr, "lander: %s\n", m.c_str());
+    // A file named on the command line that cannot be read is a wrong
+    // option; the player's own file never keeps the game from starting.
+    if (!read && named) return 2;
+    app::ApplySettings(settings, options);
+  }
 
   // Keys come from a replay, else from redirected standard input, else from
   // the keyboard of the window.
@@ -73,13 +104,14 @@ int main(int argc, char** argv) {
   if (!config.data_folder.empty()) config.title_files.push_back(config.data_folder + "/LOGO.DIZ");
 
   app::Session session(config);
-  return session.Run([&options](std::string* why) -> std::unique_ptr<platform::Presenter> {
+  return session.Run([&options, &settings](std::string* why) -> std::unique_ptr<platform::Presenter> {
     if (options.headless) return std::make_unique<platform::HeadlessPresenter>();
     platform::SdlWindowOptions window;
     window.fullscreen = options.fullscreen;
     window.scale = options.scale;
     window.mute = options.mute;
     window.no_hold = options.no_hold;
+    window.bindings = settings.bindings;
     switch (options.presenter) {
       case app::Options::Presenter::kAuto: window.path = platform::SdlWindowOptions::kAuto; break;
       case app::Options::Presenter::kCard: window.path = platform::SdlWindowOptions::kCard; break;

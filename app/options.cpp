@@ -23,6 +23,7 @@ struct Reading {
   std::string& error;
   bool help = false;
   bool version = false;
+  bool write_config = false;
   // The first thing wrong is the one said; reading goes on, since --help
   // anywhere wins.
   void Fail(std::string message) {
@@ -83,6 +84,9 @@ const OptionRow kOptionRows[] = {
      }},
     {"screenshot-dir", true, [](Reading& r, const std::string& v) { r.options.screenshot_dir = v; }},
     {"allow-shot-paths", false, [](Reading& r, const std::string&) { r.options.allow_shot_paths = true; }},
+    {"config", true, [](Reading& r, const std::string& v) { r.options.config = v; }},
+    {"no-config", false, [](Reading& r, const std::string&) { r.options.no_config = true; }},
+    {"write-config", false, [](Reading& r, const std::string&) { r.write_config = true; }},
 };
 constexpr int kRows = static_cast<int>(std::size(kOptionRows));
 
@@ -195,6 +199,7 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, std::stri
       continue;
     }
     seen.push_back(code);
+    options.given.push_back(kOptionRows[row].name);
     const std::string value = optarg ? optarg : "";
     if (kOptionRows[row].takes_value && value.empty()) {
       r.Fail("option " + NameOf(code) + " needs a value");
@@ -214,6 +219,18 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, std::stri
     options.action = Options::kVersion;
     return true;
   }
+  if (options.no_config && !options.config.empty()) {
+    error = "--config and --no-config do not go together";
+    return false;
+  }
+  if (r.write_config) {
+    if (options.no_config) {
+      error = "--write-config and --no-config do not go together";
+      return false;
+    }
+    options.action = Options::kWriteConfig;
+    return true;
+  }
   if (options.timedemo && (!options.headless || options.replay.empty())) {
     error = "--timedemo needs --headless and --replay";
     return false;
@@ -230,7 +247,8 @@ std::vector<std::string> OptionNames() {
 std::string UsageText() {
   return "usage: lander [--fps N] [--record FILE] [--replay FILE] [--headless] [--timedemo] [--trace FILE]\n"
          "              [--fullscreen] [--scale N] [--mute] [--no-hold] [--presenter=auto|card|framebuffer]\n"
-         "              [--screenshot-dir DIR] [--allow-shot-paths]\n"
+         "              [--screenshot-dir DIR] [--allow-shot-paths] [--config FILE | --no-config]\n"
+         "       lander [WINDOW OPTIONS] [--config FILE] --write-config\n"
          "       lander --help | --version\n";
 }
 
@@ -264,6 +282,11 @@ std::string HelpText() {
          "  --allow-shot-paths\n"
          "                   let a replay's shot events write outside the current\n"
          "                   folder (names with a folder part, absolute, through ..)\n"
+         "  --config FILE    read the settings from FILE instead of the player's\n"
+         "                   settings file (see Settings)\n"
+         "  --no-config      read no settings file\n"
+         "  --write-config   write the settings of this command line as a new settings\n"
+         "                   file (never over one) and exit\n"
          "  -h, --help       print this help and exit\n"
          "  --version        print the version and exit\n"
          "Long options may be shortened to any unambiguous beginning; each option\n"
@@ -277,6 +300,12 @@ std::string HelpText() {
          "  Pause            hold the game until the next key\n"
          "  Scroll Lock      the bell off and on\n"
          "  closing the window ends the game at once\n"
+         "\n"
+         "Settings: $XDG_CONFIG_HOME/lander/lander.conf (default ~/.config/lander/\n"
+         "lander.conf) holds fullscreen, scale, mute, hold, presenter and\n"
+         "screenshot-dir as NAME = VALUE lines, and under [keys] the player's own\n"
+         "keys (W = Up, Space = Up, F12 = Picture); the command line wins over it.\n"
+         "A line the game cannot use is named with its FILE:LINE and left out.\n"
          "\n"
          "Replay files start with the line \"lander-replay 1\"; every further line is\n"
          "GAP key NAME, GAP type \"TEXT\", GAP shot FILE.png or GAP end, where GAP is\n"

@@ -7,7 +7,7 @@
 namespace app {
 
 struct Options {
-  enum Action { kPlay, kHelp, kVersion };
+  enum Action { kPlay, kHelp, kVersion, kWriteConfig };
   // How the window shows its picture: its own choice, through the graphics
   // card, or drawn on the CPU into the window's framebuffer.
   enum class Presenter { kAuto, kCard, kFramebuffer };
@@ -28,6 +28,13 @@ struct Options {
   // folder), and whether a replay's shots may leave the current folder.
   std::string screenshot_dir;
   bool allow_shot_paths = false;
+  // The settings file: another than the player's own, or none at all;
+  // kWriteConfig writes the settings above as a new one.
+  std::string config;
+  bool no_config = false;
+  // The options the command line gave, by their names without the dashes:
+  // the settings file sets only the others.
+  std::vector<std::string> given;
 };
 
 inline constexpr int kMinFps = 10;

@@ -41,9 +41,16 @@ target_link_libraries(lander_fontgen PRIVATE ZLIB::ZLIB)
 list(TRANSFORM _lander_fonts14 PREPEND "${LANDER_CONSOLE_FONT_DIR}/")
 list(TRANSFORM _lander_fonts8 PREPEND "${LANDER_CONSOLE_FONT_DIR}/")
 set(LANDER_FONT_SOURCE "${CMAKE_BINARY_DIR}/generated/font_data.cpp")
+# Built for Windows, the converter runs under Wine, where a rename does not
+# replace an existing file: the old tables go first.
+set(_lander_font_clear)
+if(WIN32)
+  set(_lander_font_clear COMMAND ${CMAKE_COMMAND} -E rm -f "${LANDER_FONT_SOURCE}")
+endif()
 add_custom_command(
   OUTPUT "${LANDER_FONT_SOURCE}"
   COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/generated"
+  ${_lander_font_clear}
   COMMAND lander_fontgen --out "${LANDER_FONT_SOURCE}"
           --reference "${LANDER_CONSOLE_FONT_DIR}/${_lander_font16}"
           --rows 14 ${_lander_fonts14}

@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game needs, only when some are missing.
-# Usage: tools/deps.sh play|test|bench|web
+# Usage: tools/deps.sh play|test|bench|web|windows
 set -euo pipefail
 
-need=(cmake g++ make pkg-config libsdl2-dev libasound2-dev libpng-dev zlib1g-dev console-data console-setup-linux)
+need=(cmake g++ make pkg-config libsdl2-dev libasound2-dev libpng-dev zlib1g-dev libinih-dev console-data console-setup-linux)
 case "${1:-play}" in
   test) need+=(libgtest-dev googletest xvfb xdotool x11-apps x11-utils clang libclang-rt-14-dev
-               build-essential dpkg-dev debhelper fakeroot lintian appstream desktop-file-utils mandoc
+               build-essential dpkg-dev debhelper fakeroot lintian appstream desktop-file-utils mandoc openbox
                emscripten python3 chromium python3-websocket python3-pil) ;;
   web) need+=(emscripten python3) ;;
   bench) need+=(libbenchmark-dev xvfb xdotool libx11-dev libxext-dev libxtst-dev
                 emscripten python3 chromium python3-websocket) ;;
+  # The Windows build: Debian's cross compilers (the -posix ones, whose C++
+  # runtime has std::thread), zlib for the target, SDL2's and libpng's source
+  # packages to build for it (dpkg-dev unpacks them), Wine to run the result,
+  # and zip for the player's archive.
+  windows) need+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+                  libz-mingw-w64-dev dpkg-dev zip wine wine64) ;;
 esac
 
 missing=()

@@ -1,6 +1,8 @@
 // Frame pacing, pauses, fade passes and idle waits: the only place that waits.
 #include "platform/host/pacer.h"
 
+#include <cmath>
+
 #include "platform/values/errors.h"
 
 namespace platform {
@@ -32,6 +34,7 @@ void Pacer::Reset() {
   frames_ = 0;
   fade_beat_ = {};
   since_ = SinceEmptyAsk::kStarted;
+  tick_ = FrameTick::kOpen;
   last_empty_ask_ = 0;
   waiting_asks_ = 0;
 }
@@ -44,10 +47,34 @@ void Pacer::ShowIfChanged() {
   }
 }
 
-void Pacer::WaitUntil(Clock::time_point deadline, bool wake_on_key) {
-  const PumpReport report = presenter_.Pump(keyboard_, deadline, wake_on_key);
+void Pacer::Act(const PumpReport& report) {
   for (int i = 0; i < report.shots_asked; ++i) keyboard_.AskForShot();
   if (report.stop) throw ProgramExit{*report.stop};
+}
+
+void Pacer::WaitUntil(Clock::time_point deadline, bool wake_on_key) {
+  Act(presenter_.Pump(keyboard_, deadline, wake_on_key));
+}
+
+void Pacer::WaitForTick() {
+  const auto due = Beat(next_tick_, period_);
+  const PumpReport report = presenter_.PumpToFrame(keyboard_, due);
+  // A display that takes its pictures at frames of its own (the page's
+  // animation frames) told which frame this tick went up in. Where a whole
+  // number of its frames make one tick (60 Hz, 120 Hz), the ticks lean a
+  // quarter of the way towards the frames' beginnings, so that a tick never
+  // stays on the edge between two frames, where their wobble would put one
+  // picture two frames up and skip the next. Any other display (144 Hz)
+  // takes the ticks where they fall: leaning there would pull the game off
+  // its rate.
+  if (report.frame && report.frame->interval > Clock::duration::zero()) {
+    const double ratio = std::chrono::duration<double>(period_) / report.frame->interval;
+    const double whole = std::round(ratio);
+    const auto off = report.frame->began - due;
+    if (whole >= 1 && std::fabs(ratio - whole) < 0.01 * whole && off > -period_ && off < period_)
+      next_tick_ += off / 4;
+  }
+  Act(report);
 }
 
 void Pacer::Breathe() {
@@ -70,6 +97,7 @@ Clock::time_point Pacer::Beat(Clock::time_point& beat, Clock::duration step) {
 void Pacer::Pause() {
   if (!realtime_) return;
   if (since_ != SinceEmptyAsk::kFrame) since_ = SinceEmptyAsk::kTimedWait;
+  tick_ = FrameTick::kOpen;
   const auto end = presenter_.Now() + kPause;
   ShowIfChanged();
   WaitUntil(end, false);
@@ -78,6 +106,7 @@ void Pacer::Pause() {
 void Pacer::FadePass() {
   if (!realtime_) return;
   if (since_ != SinceEmptyAsk::kFrame) since_ = SinceEmptyAsk::kTimedWait;
+  tick_ = FrameTick::kOpen;
   // The pass's colours are on the monitor before its wait begins; the passes
   // keep a steady beat, so the time spent showing is part of each pass.
   Beat(fade_beat_, kFadePass);
@@ -89,11 +118,19 @@ void Pacer::FrameShown() {
   ++frames_;
   since_ = SinceEmptyAsk::kFrame;
   if (!realtime_) return;
-  // Each picture goes up at a tick of the frame rate and stays for one tick,
-  // however long the frame took to draw.
-  WaitUntil(Beat(next_tick_, period_), false);
+  // Each picture goes up at a tick of the frame rate and stays for one tick.
+  // The flight's ask waited for this tick already and the frame drawn since
+  // goes up at once: a key read there is in this very picture.
+  if (tick_ != FrameTick::kTickCome) WaitForTick();
   presenter_.Show(screen_);
   shown_changes_ = screen_.changes;
+  tick_ = FrameTick::kShown;
+}
+
+void Pacer::AskComing() {
+  if (!realtime_ || tick_ != FrameTick::kShown) return;
+  WaitForTick();
+  tick_ = FrameTick::kTickCome;
 }
 
 void Pacer::IdleAsk() {
@@ -108,11 +145,12 @@ void Pacer::IdleAsk() {
   since_ = SinceEmptyAsk::kOnlyAsked;
   last_empty_ask_ = ask;
   waiting_asks_ = waiting_for_key ? waiting_asks_ + 1 : 1;
-  // The flight's own ask comes right after its frame went up at the tick;
-  // what it has drawn since is on the hidden page, so showing again would
-  // only repeat the same picture between ticks.
+  // The flight's own ask comes right after its frame went up and its tick
+  // came; what it has drawn since is on the hidden page, so showing again
+  // would only repeat the same picture between ticks.
   if (!after_frame) ShowIfChanged();
   if (!waiting_for_key) return;
+  tick_ = FrameTick::kOpen;
   WaitUntil(presenter_.Now() + (waiting_asks_ > kQuickIdleAsks ? kLongIdleTicks * period_ : period_), true);
 }
 

@@ -18,9 +18,17 @@ class Pacer {
   void Pause();
   // One pass of the palette fade: shows the new colours, then about 12 ms.
   void FadePass();
-  // A page copy of the flight: waits for the next tick of the frame rate,
-  // then shows the picture, so each frame stays on the monitor for one tick.
+  // A page copy of the flight: shows the picture at a tick of the frame
+  // rate, so each frame stays on the monitor for one tick. When the ask
+  // before it already waited for that tick, the picture goes up at once;
+  // otherwise (the touchdown's message, the rows of GAME OVER) it waits
+  // for the tick here.
   void FrameShown();
+  // Comes before every ask of the keyboard. The ask after a page copy is
+  // the flight's look at the keys: it waits there for the next tick, so the
+  // key it reads is the newest, and the picture drawn from it goes up at
+  // the next page copy without waiting again.
+  void AskComing();
   // An ask of the keyboard that found no key: shows the picture if it
   // changed; a second empty ask without a frame in between blocks on window
   // events until a key or the next tick, so waiting loops burn no CPU. A wait
@@ -44,6 +52,11 @@ class Pacer {
   // Pumps the presenter's events until `deadline` and acts on its report:
   // pictures asked for wait for the next ask, a stop ends the program.
   void WaitUntil(Clock::time_point deadline, bool wake_on_key);
+  // Waits for the next tick of the frame rate, in the display's frame of
+  // that tick where the presenter knows its display's frames.
+  void WaitForTick();
+  // Takes what a pump reported: the pictures asked for, a stop.
+  void Act(const PumpReport& report);
   // The next moment of a running beat of `step`; a beat that fell behind or
   // lies far ahead (after a pause or a key wait) starts again from now.
   Clock::time_point Beat(Clock::time_point& beat, Clock::duration step);
@@ -70,6 +83,16 @@ class Pacer {
     kFrame,      // a flight frame went up (with or without a timed wait)
   };
   SinceEmptyAsk since_ = SinceEmptyAsk::kStarted;
+
+  // Where the frame's one wait for its tick stands: a picture goes up at a
+  // tick, and the tick is waited for once, before the key is read when the
+  // flight reads one, else at the page copy itself.
+  enum class FrameTick : std::uint8_t {
+    kOpen,       // no frame on its way: a page copy waits for its tick, then shows
+    kShown,      // a page copy went up at its tick: the next ask waits for the next one
+    kTickCome,   // the ask waited for the tick: the next page copy shows at once
+  };
+  FrameTick tick_ = FrameTick::kOpen;
   std::uint64_t last_empty_ask_ = 0;  // the number of the last empty ask
   std::uint64_t waiting_asks_ = 0;    // empty asks in a row of a wait for a key
 };

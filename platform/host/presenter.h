@@ -18,6 +18,14 @@ struct PumpReport {
   int shots_asked = 0;       // the player asked this many times for a picture (Print Screen)
   // The program must end with this status (the window was closed: 0).
   std::optional<int> stop;
+  // A wait for a frame ended in a frame of the display's own (the page's
+  // animation frame): when it began, and how far apart the display's
+  // frames come.
+  struct DisplayFrame {
+    Clock::time_point began;
+    Clock::duration interval;
+  };
+  std::optional<DisplayFrame> frame;
 };
 
 // A presenter shows the game's pictures, brings the player's keys and sounds
@@ -33,6 +41,13 @@ class Presenter {
   // refuses them). Redraws on expose and resize. A stop signal or a closed
   // window returns at once with `stop` set.
   virtual PumpReport Pump(Keyboard& keyboard, Clock::time_point deadline, bool wake_on_key) = 0;
+  // Handles events until the frame of the moment `due` may go up, as Pump
+  // does without waking on keys. A port whose display takes its pictures at
+  // frames of its own (the page: the browser's animation frames) ends the
+  // wait in the display's frame in which `due` falls, so that the picture
+  // drawn next goes up in that frame, and says which frame it was (frame);
+  // the others wait until `due` itself.
+  virtual PumpReport PumpToFrame(Keyboard& keyboard, Clock::time_point due) { return Pump(keyboard, due, false); }
   // Starts the short tone; never waits for it.
   virtual void Beep() = 0;
   // A short notice for the player that is no part of the game's picture

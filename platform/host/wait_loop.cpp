@@ -5,7 +5,10 @@
 
 namespace platform {
 
-PumpReport WaitForDeadlineOrKey(EventPort& port, Keyboard& keyboard, Clock::time_point deadline, bool wake_on_key) {
+namespace {
+
+PumpReport Wait(EventPort& port, Keyboard& keyboard, Clock::time_point deadline, WaitFor why) {
+  const bool wake_on_key = why == WaitFor::kKey;
   PumpReport report;
   report.keys_queued = wake_on_key && keyboard.Waiting() > 0;
   for (;;) {
@@ -23,12 +26,31 @@ PumpReport WaitForDeadlineOrKey(EventPort& port, Keyboard& keyboard, Clock::time
     if (port.Held()) continue;
     // A picture asked for is taken at the next ask: that ask comes now.
     if (wake_on_key && (report.keys_queued || report.shots_asked > 0)) return report;
-    if (now >= deadline) return report;
+    // The port's display frame of a frame's moment came: the picture drawn
+    // next goes up in it.
+    if (report.frame || now >= deadline) return report;
     auto wake = deadline;
     if (auto next = port.NextWake()) wake = std::min(wake, *next);
-    if (wake == deadline && wake - now < port.Resolution()) return report;
-    port.Block(keyboard, report, now, wake, wake_on_key ? WaitFor::kKey : WaitFor::kTime);
+    if (wake == deadline) {
+      // A display's frame is waited for however near it is.
+      if (why != WaitFor::kFrame && wake - now < port.Resolution()) return report;
+      port.Block(keyboard, report, now, wake, why);
+    } else {
+      // Something of the port's own comes first (a repeat): a plain timed
+      // block, or one for a key, until then.
+      port.Block(keyboard, report, now, wake, wake_on_key ? WaitFor::kKey : WaitFor::kTime);
+    }
   }
+}
+
+}  // namespace
+
+PumpReport WaitForDeadlineOrKey(EventPort& port, Keyboard& keyboard, Clock::time_point deadline, bool wake_on_key) {
+  return Wait(port, keyboard, deadline, wake_on_key ? WaitFor::kKey : WaitFor::kTime);
+}
+
+PumpReport WaitForFrame(EventPort& port, Keyboard& keyboard, Clock::time_point due) {
+  return Wait(port, keyboard, due, WaitFor::kFrame);
 }
 
 }  // namespace platform

@@ -13,6 +13,11 @@ enum class WaitFor {
   kTime,  // a timed wait: until the moment given, precisely
   kKey,   // a wait for a key: the moment given is the latest it ends
   kHeld,  // the game is held: until the port's next event, or a while
+  // A frame's tick: the moment given is when it is due. A port whose display
+  // has frames of its own ends the block in the display's frame in which
+  // that moment falls and says so in report.frame; the others wait until
+  // the moment, precisely, as for kTime.
+  kFrame,
 };
 
 // What a port gives the wait. Keys go to the keyboard (a full queue refuses
@@ -42,5 +47,9 @@ class EventPort {
 // for. A held game waits for as long as it is held, past the deadline. A
 // stop returns at once.
 PumpReport WaitForDeadlineOrKey(EventPort& port, Keyboard& keyboard, Clock::time_point deadline, bool wake_on_key);
+// The same for a frame due at `due` (Presenter::PumpToFrame): keys never
+// end it; it ends at `due`, or earlier in the port's display frame of that
+// moment (report.frame set).
+PumpReport WaitForFrame(EventPort& port, Keyboard& keyboard, Clock::time_point due);
 
 }  // namespace platform

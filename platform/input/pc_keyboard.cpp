@@ -118,6 +118,9 @@ KeyAction MapPcKey(const PcPress& press, PcRequests requests) {
     // lost to it.
     case PcKey::kMenu:
       return Request(KeyAction::kScreenshot);
+    // A key the player chose for fullscreen is that alone, whatever is held.
+    case PcKey::kFullscreen:
+      return Request(KeyAction::kToggleFullscreen);
     default:
       break;
   }
@@ -261,6 +264,24 @@ void Collect(const KeyAction& action, KeyOutput& out) {
     case KeyAction::kNothing:
     case KeyAction::kTypes: return;
   }
+}
+
+std::optional<PcKey> BindableKey(std::string_view name) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (const PcKeyName& k : kBindableKeys) {
+    const std::string_view known = k.name;
+    if (known.size() != name.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < name.size() && same; ++i) same = lower(known[i]) == lower(name[i]);
+    if (same) return k.key;
+  }
+  return std::nullopt;
+}
+
+std::string BindableKeyNames() {
+  std::string names;
+  for (const PcKeyName& k : kBindableKeys) names += (names.empty() ? "" : ", ") + std::string(k.name);
+  return names;
 }
 
 }  // namespace platform

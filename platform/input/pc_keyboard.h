@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -46,7 +47,33 @@ enum class PcKey : std::uint8_t {
   kBreak,  // Ctrl+Break, where the system reports it as a key of its own
   kMenu,   // the menu key beside the right Ctrl (the PC had none): the window takes a picture with it
   kMute,   // the keyboard's own mute key (the PC had none): the window's bell off or on
+  kFullscreen,  // a key the player gave the window's fullscreen (the PC had none): Alt+Enter's request
 };
+
+// The PC keys a player may put on a key of their own keyboard, by the names
+// the replay format gives their key texts (Up, Esc, F1 ...), and the
+// window's own keys by what they do.
+struct PcKeyName {
+  const char* name;
+  PcKey key;
+};
+inline constexpr PcKeyName kBindableKeys[] = {
+    {"Up", PcKey::kUp},       {"Down", PcKey::kDown},   {"Left", PcKey::kLeft},   {"Right", PcKey::kRight},
+    {"Home", PcKey::kHome},   {"End", PcKey::kEnd},     {"PgUp", PcKey::kPgUp},   {"PgDn", PcKey::kPgDn},
+    {"Ins", PcKey::kIns},     {"Del", PcKey::kDel},     {"F1", PcKey::kF1},       {"F2", PcKey::kF2},
+    {"F3", PcKey::kF3},       {"F4", PcKey::kF4},       {"F5", PcKey::kF5},       {"F6", PcKey::kF6},
+    {"F7", PcKey::kF7},       {"F8", PcKey::kF8},       {"F9", PcKey::kF9},       {"F10", PcKey::kF10},
+    {"F11", PcKey::kF11},     {"F12", PcKey::kF12},     {"Esc", PcKey::kEsc},     {"Enter", PcKey::kEnter},
+    {"Backspace", PcKey::kBackspace}, {"Tab", PcKey::kTab},
+    // The window's keys: the picture (as Print Screen), fullscreen (as
+    // Alt+Enter), the hold (as Pause) and the bell (as the mute key).
+    {"Picture", PcKey::kPrintScreen}, {"Fullscreen", PcKey::kFullscreen}, {"Pause", PcKey::kPause},
+    {"Mute", PcKey::kMute},
+};
+// The key of a name above, in any case ("up" is Up); nothing for another name.
+std::optional<PcKey> BindableKey(std::string_view name);
+// The names above, comma-separated, for messages.
+std::string BindableKeyNames();
 
 // The modifiers held with a press.
 struct PcModifiers {

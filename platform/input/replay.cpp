@@ -7,6 +7,7 @@
 
 #include "platform/values/errors.h"
 #include "platform/input/pc_keys.h"
+#include "platform/system/system.h"
 
 namespace platform {
 
@@ -286,50 +287,72 @@ ReplayError::ReplayError(const std::string& file, std::size_t line, const std::s
     : std::runtime_error(line == 0 ? file + ": " + message : file + ":" + std::to_string(line) + ": " + message),
       line_(line) {}
 
-ReplayScript ParseReplay(std::string_view text, const std::string& name) {
-  Parser parser(name);
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    if (end - start > kMaxReplayLine) {
-      parser.FailNextLine("line too long (more than " + std::to_string(kMaxReplayLine) + " characters)");
+struct ReplayReader::State {
+  explicit State(std::string name) : parser(std::move(name)) {}
+  Parser parser;
+  std::string line;  // the line so far, never longer than kMaxReplayLine
+};
+
+ReplayReader::ReplayReader(std::string name) : state_(std::make_unique<State>(std::move(name))) {}
+ReplayReader::~ReplayReader() = default;
+
+void ReplayReader::Feed(std::string_view bytes) {
+  State& s = *state_;
+  while (!bytes.empty()) {
+    const std::size_t newline = bytes.find('\n');
+    const std::string_view piece = bytes.substr(0, newline);
+    if (s.line.size() + piece.size() > kMaxReplayLine) {
+      s.parser.FailNextLine("line too long (more than " + std::to_string(kMaxReplayLine) + " characters)");
     }
-    parser.Line(text.substr(start, end - start));
-    start = end + 1;
+    if (newline == std::string_view::npos) {
+      s.line.append(piece);
+      return;
+    }
+    // A line whole within these bytes is read where it lies.
+    if (s.line.empty()) {
+      s.parser.Line(piece);
+    } else {
+      s.line.append(piece);
+      s.parser.Line(s.line);
+      s.line.clear();
+    }
+    bytes.remove_prefix(newline + 1);
   }
-  return parser.Finish();
+}
+
+ReplayScript ReplayReader::Finish() {
+  State& s = *state_;
+  if (!s.line.empty()) s.parser.Line(s.line);
+  s.line.clear();
+  return s.parser.Finish();
+}
+
+ReplayScript ParseReplay(std::string_view text, const std::string& name) {
+  ReplayReader reader(name);
+  reader.Feed(text);
+  return reader.Finish();
 }
 
 ReplayScript LoadReplay(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = system::OpenForReading(path);
   if (!f) throw ReplayError(path, 0, std::string("cannot be read: ") + std::strerror(errno));
-  Parser parser(path);
-  std::string line;
+  ReplayReader reader(path);
   try {
+    std::vector<char> block(std::size_t{1} << 16);
     for (;;) {
-      int c = getc_unlocked(f);
-      if (c == EOF) {
+      const std::size_t n = std::fread(block.data(), 1, block.size(), f);
+      reader.Feed(std::string_view(block.data(), n));
+      if (n < block.size()) {
         if (std::ferror(f)) throw ReplayError(path, 0, std::string("cannot be read: ") + std::strerror(errno));
-        if (!line.empty()) parser.Line(line);
-        break;
+        if (std::feof(f)) break;
       }
-      if (c == '\n') {
-        parser.Line(line);
-        line.clear();
-        continue;
-      }
-      if (line.size() >= kMaxReplayLine) {
-        parser.FailNextLine("line too long (more than " + std::to_string(kMaxReplayLine) + " characters)");
-      }
-      line.push_back(static_cast<char>(c));
     }
   } catch (...) {
     std::fclose(f);
     throw;
   }
   std::fclose(f);
-  return parser.Finish();
+  return reader.Finish();
 }
 
 std::optional<std::string> KeyName(const KeyEvent& key) {

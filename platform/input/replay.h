@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -78,6 +79,27 @@ class ReplayError : public std::runtime_error {
 
  private:
   std::size_t line_;
+};
+
+// Reads a replay piece by piece as its bytes come in (a file read in
+// blocks, a download as it arrives): each line is checked as soon as it is
+// whole, and a line grown past kMaxReplayLine is refused before the rest of
+// it is read, so a bad or endless file is refused at its first bad line
+// within the bounds above. `name` is the file name used in messages.
+class ReplayReader {
+ public:
+  explicit ReplayReader(std::string name);
+  ~ReplayReader();
+  ReplayReader(const ReplayReader&) = delete;
+  ReplayReader& operator=(const ReplayReader&) = delete;
+  // The next bytes of the file; throws ReplayError at the first bad line.
+  void Feed(std::string_view bytes);
+  // The end of the file: its last line (without a newline), then the script.
+  ReplayScript Finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 // Reads a whole replay; `name` is the file name used in messages.

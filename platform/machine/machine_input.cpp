@@ -142,6 +142,9 @@ class LineView {
 }  // namespace
 
 std::optional<KeyEvent> Machine::Ask(AskFor what) {
+  // After a page copy this is the flight's look at the keys: the frame's
+  // wait for its tick comes first, so the key read is the newest.
+  pacer_->AskComing();
   try {
     return keyboard_.Take(what);
   } catch (const InputEnded&) {

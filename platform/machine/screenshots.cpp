@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 #include <string_view>
 
 #include "platform/display/picture.h"
@@ -96,20 +94,20 @@ std::string Env(const char* name) {
 }  // namespace
 
 bool StaysInCurrentFolder(const std::string& file) {
-  if (file.empty() || file[0] == '/') return false;
+  if (file.empty() || system::StartsOutsideCurrentFolder(file)) return false;
   std::size_t start = 0;
   while (start <= file.size()) {
-    std::size_t end = file.find('/', start);
+    std::size_t end = file.find_first_of(system::kFolderSeparators, start);
     if (end == std::string::npos) end = file.size();
-    if (file.compare(start, end - start, "..") == 0 && end - start == 2) return false;
+    if (system::LeadsUp(std::string_view(file).substr(start, end - start))) return false;
     start = end + 1;
   }
   return true;
 }
 
 std::string RefusedReplayPicture(const std::string& file, bool may_leave_folder) {
-  const std::size_t slash = file.rfind('/');
-  if (!may_leave_folder && slash != std::string::npos) {
+  const std::size_t slash = file.find_last_of(system::kFolderSeparators);
+  if (!may_leave_folder && (slash != std::string::npos || system::StartsOutsideCurrentFolder(file))) {
     return "a replay writes its pictures only into the current folder (--allow-shot-paths lets it write elsewhere)";
   }
   const std::string leaf = slash == std::string::npos ? file : file.substr(slash + 1);
@@ -129,13 +127,16 @@ std::string PlayerPictureFolder(const std::string& home, const std::string& xdg_
   return (pictures == "/" ? "" : pictures) + "/Lander";
 }
 
-std::string PlayerPictureFolder() { return PlayerPictureFolder(system::HomeFolder(), Env("XDG_CONFIG_HOME")); }
+std::string PlayerPictureFolder() {
+  // Where the system keeps the user's pictures itself (Windows), the game's own folder inside it.
+  if (const std::string pictures = system::PicturesFolder(); !pictures.empty()) return pictures + "/Lander";
+  return PlayerPictureFolder(system::HomeFolder(), Env("XDG_CONFIG_HOME"));
+}
 
 std::optional<std::string> Screenshots::PlayerShot() {
   // The folder and those above it that are missing; a failure is left for
   // writing into it to say what is wrong.
-  std::error_code ignored;
-  std::filesystem::create_directories(folder_, ignored);
+  system::MakeFolders(folder_);
   int w = screen_.Info().width, h = screen_.Info().height;
   if (enlarge_) {
     enlarge_(screen_, rgba_, &w, &h);
@@ -169,7 +170,7 @@ void Screenshots::ReplayShot(const std::string& file) {
     Complain("picture " + ShownName(file) + " not written: " + why);
     return;
   }
-  const std::size_t slash = file.rfind('/');
+  const std::size_t slash = file.find_last_of(system::kFolderSeparators);
   if (slash == std::string::npos) {
     std::string why;
     if (!WriteNewPng(screen_, file, &why)) Complain(ShownName(why));

@@ -1,7 +1,9 @@
 // The bell: a square wave like the PC speaker's, about 800 Hz for a quarter second.
 #include "platform/sdl/bell.h"
 
+#ifdef LANDER_HUSH_ALSA
 #include <alsa/asoundlib.h>
+#endif
 
 #include <cstdint>
 #include <vector>
@@ -17,9 +19,11 @@ constexpr std::int16_t kBellLevel = 6000;
 // A wait for a key this long hides the audio subsystem's shutdown.
 constexpr auto kUnseenQuit = std::chrono::milliseconds(200);
 
+#ifdef LANDER_HUSH_ALSA
 // ALSA tells standard error about every sound card it looks for and does
 // not find; without a card the game is silent, and that is all there is to say.
 void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+#endif
 
 }  // namespace
 
@@ -29,7 +33,9 @@ Bell::~Bell() {
 
 void Bell::Open() {
   // Only ALSA's own messages are silenced; SDL says nothing on its own.
+#ifdef LANDER_HUSH_ALSA
   snd_lib_error_set_handler(QuietAlsa);
+#endif
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no sound: the bell stays silent
   SDL_AudioSpec want{};
   want.freq = kAudioRate;

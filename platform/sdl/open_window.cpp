@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/sdl/sdl_handles.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/sdl/window_core.h"
+#include "platform/sdl/window_size.h"
 #include "platform/system/system.h"
 
 namespace platform {
@@ -21,15 +23,14 @@ namespace {
 // The window's icon, drawn by the game.
 constexpr int kIconSize = 64;
 
-// The largest whole multiple of 640x480 that fits the desktop, with room
-// for a title bar; at least once.
+// The scale asked for, or the largest that fits, lowered to fit the usable
+// screen: a window taller than the screen would put its title bar out of reach.
 int ChooseScale(int requested) {
-  if (requested > 0) return requested;
   SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 2;
-  int scale = 1;
-  while (640 * (scale + 1) <= usable.w && 480 * (scale + 1) + 48 <= usable.h) ++scale;
-  return scale;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{};
+  const WindowScale fit = FitScale(requested, usable.w, usable.h);
+  if (!fit.lowered.empty()) std::fprintf(stderr, "lander: %s\n", fit.lowered.c_str());
+  return fit.scale;
 }
 
 // What `renderer` says of itself, and an OpenGL's renderer string.

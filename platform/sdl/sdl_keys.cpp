@@ -78,6 +78,21 @@ bool IsCharKeycode(int keycode) {
   return keycode >= 32 && keycode != 127 && (keycode & SDLK_SCANCODE_MASK) == 0;
 }
 
+// The modifier bit a modifier key sets in the state of its own press.
+int OwnModifier(int scancode) {
+  switch (scancode) {
+    case SDL_SCANCODE_LSHIFT: return KMOD_LSHIFT;
+    case SDL_SCANCODE_RSHIFT: return KMOD_RSHIFT;
+    case SDL_SCANCODE_LCTRL: return KMOD_LCTRL;
+    case SDL_SCANCODE_RCTRL: return KMOD_RCTRL;
+    case SDL_SCANCODE_LALT: return KMOD_LALT;
+    case SDL_SCANCODE_RALT: return KMOD_RALT;
+    case SDL_SCANCODE_LGUI: return KMOD_LGUI;
+    case SDL_SCANCODE_RGUI: return KMOD_RGUI;
+    default: return 0;
+  }
+}
+
 PcModifiers Modifiers(int mod) {
   PcModifiers m;
   m.shift = (mod & KMOD_SHIFT) != 0;
@@ -99,11 +114,34 @@ PcKey PcKeyOfScancode(int scancode) {
 }
 
 KeyAction MapKeyDown(int scancode, int keycode, int mod) {
-  const PcPress press{PcKeyOfScancode(scancode), Modifiers(mod),
-                      IsCharKeycode(keycode) ? static_cast<char32_t>(keycode) : U'\0'};
+  return MapKeyDown(scancode, keycode, mod, PcKeyOfScancode(scancode));
+}
+
+KeyAction MapKeyDown(int scancode, int keycode, int mod, PcKey key) {
+  // A Ctrl key the player made Up is an Up press, not Ctrl+Up.
+  if (key != PcKeyOfScancode(scancode)) mod &= ~OwnModifier(scancode);
+  const PcPress press{key, Modifiers(mod), IsCharKeycode(keycode) ? static_cast<char32_t>(keycode) : U'\0'};
   KeyAction action = MapPcKey(press);
   if (action.kind == KeyAction::kTypes) action.plain = keycode;
   return action;
+}
+
+std::optional<int> ScancodeOfName(std::string_view name) {
+  if (name.empty()) return std::nullopt;
+  const SDL_Scancode scancode = SDL_GetScancodeFromName(std::string(name).c_str());
+  if (scancode == SDL_SCANCODE_UNKNOWN) return std::nullopt;
+  return static_cast<int>(scancode);
+}
+
+std::string NameOfScancode(int scancode) {
+  if (scancode < 0 || scancode >= SDL_NUM_SCANCODES) return {};
+  return SDL_GetScancodeName(static_cast<SDL_Scancode>(scancode));
+}
+
+PcKey KeyTranslator::KeyOf(int scancode) const {
+  for (auto row = bindings_.rbegin(); row != bindings_.rend(); ++row)
+    if (row->scancode == scancode) return row->key;
+  return PcKeyOfScancode(scancode);
 }
 
 void KeyTranslator::KeyDown(int scancode, int keycode, int mod, bool system_repeat, Clock::time_point now,
@@ -113,7 +151,7 @@ void KeyTranslator::KeyDown(int scancode, int keycode, int mod, bool system_repe
     return;
   }
   EndOfEvents(out);
-  const KeyAction action = MapKeyDown(scancode, keycode, mod);
+  const KeyAction action = Map(scancode, keycode, mod);
   if (action.kind == KeyAction::kNothing) return;
   accept_text_ = action.kind == KeyAction::kTypes;
   if (action.kind == KeyAction::kTypes) pending_ = action;

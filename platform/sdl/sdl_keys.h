@@ -2,7 +2,9 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/host/presenter.h"
 #include "platform/input/keyboard.h"
@@ -17,6 +19,22 @@ PcKey PcKeyOfScancode(int scancode);
 // state (the numbers of SDL's scancode, keycode and keymod). A key that
 // types its character (kTypes) gets it from the text input that follows.
 KeyAction MapKeyDown(int scancode, int keycode, int mod);
+// The same for a press the player's bindings make the PC key `key`. A
+// modifier key bound to a PC key is no modifier to its own press.
+KeyAction MapKeyDown(int scancode, int keycode, int mod, PcKey key);
+
+// One more row of the table: a key of the player's keyboard (its scan
+// code) as a key of the PC, on top of the rows above.
+struct KeyBinding {
+  int scancode = 0;
+  PcKey key = PcKey::kNone;
+  friend bool operator==(const KeyBinding&, const KeyBinding&) = default;
+};
+// The scan code of the key SDL names `name` ("W", "Space", "F12", "Left
+// Shift", "Keypad 8"; in any case); nothing for a name SDL does not know.
+std::optional<int> ScancodeOfName(std::string_view name);
+// The name SDL gives the key at `scancode`.
+std::string NameOfScancode(int scancode);
 
 // The window's key events in the order they come, turned into the keys of
 // the queue and the window's own requests, with the PC keyboard's repeat: the
@@ -25,6 +43,14 @@ KeyAction MapKeyDown(int scancode, int keycode, int mod);
 class KeyTranslator {
  public:
   using Output = KeyOutput;
+
+  // `bindings` rows come before the table's own; a later row for the same
+  // key wins over an earlier one.
+  explicit KeyTranslator(std::vector<KeyBinding> bindings = {}) : bindings_(std::move(bindings)) {}
+  // The PC key at `scancode`, with the bindings.
+  PcKey KeyOf(int scancode) const;
+  // What the press means, with the bindings.
+  KeyAction Map(int scancode, int keycode, int mod) const { return MapKeyDown(scancode, keycode, mod, KeyOf(scancode)); }
 
   void KeyDown(int scancode, int keycode, int mod, bool system_repeat, Clock::time_point now, Output& out);
   void KeyUp(int scancode);
@@ -43,6 +69,7 @@ class KeyTranslator {
   void StopRepeat() { held_.Stop(); }
 
  private:
+  std::vector<KeyBinding> bindings_;
   Typematic<int> held_;               // by scan code
   std::optional<KeyAction> pending_;  // a printable key waiting for its text
   // Text input belongs to the key pressed just before it; after a key that

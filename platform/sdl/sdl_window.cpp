@@ -69,7 +69,11 @@ Uint32 WakeOnStop(Uint32 interval, void*) {
 class SdlWindow final : public Presenter, private EventPort {
  public:
   SdlWindow(const SdlWindowOptions& options, SdlVideo video, WindowHandle window, std::unique_ptr<Canvas> canvas)
-      : options_(options), video_(std::move(video)), window_(std::move(window)), canvas_(std::move(canvas)) {
+      : options_(options),
+        video_(std::move(video)),
+        window_(std::move(window)),
+        canvas_(std::move(canvas)),
+        keys_(options.bindings) {
     g_window_open = true;
     fullscreen_ = options.fullscreen;
     bell_.SetMuted(options.mute);
@@ -205,7 +209,7 @@ class SdlWindow final : public Presenter, private EventPort {
   // alone ends the pause, and goes nowhere else.
   void KeyWhilePaused(const SDL_KeyboardEvent& k) {
     if (k.repeat) return;
-    if (MapKeyDown(k.keysym.scancode, k.keysym.sym, k.keysym.mod).kind == KeyAction::kNothing) return;
+    if (keys_.Map(k.keysym.scancode, k.keysym.sym, k.keysym.mod).kind == KeyAction::kNothing) return;
     paused_ = false;
     swallow_text_ = true;
   }

@@ -3,8 +3,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/host/presenter.h"
+#include "platform/sdl/sdl_keys.h"
 
 namespace platform {
 
@@ -28,6 +30,8 @@ struct SdlWindowOptions {
   // The game goes on when the window loses the focus (a minimised window,
   // and the Pause key, still hold it).
   bool no_hold = false;
+  // The player's own keys, rows on top of the window's key table.
+  std::vector<KeyBinding> bindings;
 };
 
 // Opens the window. On failure (no display, no video driver) returns nullptr

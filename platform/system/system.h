@@ -32,6 +32,20 @@ struct Failure {
 
 // ---- Files and names
 
+// What parts a name's folders: '/', and on Windows '\\' as well.
+#ifdef _WIN32
+inline constexpr std::string_view kFolderSeparators = "/\\";
+#else
+inline constexpr std::string_view kFolderSeparators = "/";
+#endif
+// Whether `path` starts anywhere but the current folder: at the root, or on
+// Windows at a drive (any ':' there names a drive or a file's hidden part).
+bool StartsOutsideCurrentFolder(std::string_view path);
+// Whether one part of a name, between separators, leads up out of its
+// folder: "..", and on Windows any part of dots and spaces only with two
+// dots or more, which it may read so.
+bool LeadsUp(std::string_view part);
+
 // What a name stands for on the disk, however it is spelled: two names of
 // one file have equal identities. A name not made yet has its folder's
 // identity and the name it would get there; links are followed, dangling
@@ -86,6 +100,21 @@ Failure RenameNoReplace(const std::string& from, const std::string& to);
 Failure RenameReplacing(const std::string& from, const std::string& to);
 // Removes the file `path`; false when it cannot (it is not there, say).
 bool RemoveFile(const std::string& path);
+// Makes the folder `path` and those above it that are missing; a failure is
+// left for writing into it to tell.
+void MakeFolders(const std::string& path);
+// Opens any file for reading its bytes as they are, as fopen(path, "rb")
+// does; nothing, with errno set, when it cannot.
+std::FILE* OpenForReading(const std::string& path);
+// The next byte of `f` as getc gives it, without taking the stream's lock:
+// the stream belongs to one thread.
+inline int GetByte(std::FILE* f) {
+#ifdef _WIN32
+  return _getc_nolock(f);
+#else
+  return getc_unlocked(f);
+#endif
+}
 
 // Takes an advisory lock on the plain file under `out` for as long as it
 // stays open, so that a second game asked to write it can tell it is in
@@ -179,10 +208,23 @@ void IgnoreOutputSignals();
 
 // ---- The program and its user
 
+// Called first of all, with main's arguments: standard input, output and
+// error pass bytes unchanged, and the arguments are UTF-8 like every other
+// name. Where both are so already (Linux, the browser) it does nothing.
+void InitialiseProcess(int& argc, char**& argv);
+
 // The running program's own file, absolute, links resolved; empty when the system cannot tell.
 std::string ProgramFile();
 // The user's home folder: $HOME, else the user database's entry; empty when neither tells.
 std::string HomeFolder();
+// The folder the game keeps the player's settings in: on Linux
+// $XDG_CONFIG_HOME/lander when that is an absolute folder, else
+// ~/.config/lander; on Windows %APPDATA%\Lander. Empty when nothing tells.
+std::string SettingsFolder();
+// The folder the system itself keeps for the user's pictures, with '/'
+// between its parts; empty where the user's own settings say instead (on
+// Linux the user-dirs file, which the game reads).
+std::string PicturesFolder();
 
 // ---- What the window asks of the machine
 

@@ -107,6 +107,10 @@ std::optional<FileIdentity> IdentityOf(const std::string& name) {
   return std::nullopt;
 }
 
+bool StartsOutsideCurrentFolder(std::string_view path) { return !path.empty() && path[0] == '/'; }
+
+bool LeadsUp(std::string_view part) { return part == ".."; }
+
 NameKind WhatIsAt(const std::string& path) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) return NameKind::kFree;
@@ -351,6 +355,13 @@ int OpenClosedStandardDescriptors() {
   return closed;
 }
 
+void MakeFolders(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::create_directories(path, ignored);
+}
+
+std::FILE* OpenForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
+
 StreamKind KindOf(Descriptor d) {
   struct stat st {};
   if (::fstat(d, &st) != 0) return StreamKind::kClosed;
@@ -440,6 +451,10 @@ void IgnoreOutputSignals() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
+void InitialiseProcess(int&, char**&) {
+  // Bytes and arguments are as the game wants them already.
+}
+
 std::string ProgramFile() {
   std::error_code ec;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -452,6 +467,15 @@ std::string HomeFolder() {
   if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
   return {};
 }
+
+std::string SettingsFolder() {
+  // A relative XDG_CONFIG_HOME is no folder of the player's: it is passed over.
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') return std::string(xdg) + "/lander";
+  const std::string home = HomeFolder();
+  return home.empty() ? std::string() : home + "/.config/lander";
+}
+
+std::string PicturesFolder() { return {}; }
 
 bool HasGraphicsDevice() {
   if (::access("/dev/nvidia0", F_OK) == 0) return true;

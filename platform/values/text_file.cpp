@@ -72,7 +72,7 @@ int TextFile::Get() {
     if (while_reading_) while_reading_();
   }
   for (;;) {
-    const int c = getc_unlocked(file_);
+    const int c = system::GetByte(file_);
     if (c != EOF || !std::ferror(file_)) return c;
     const int err = errno;
     // A signal cut the read short: a stop is a stop, anything else reads on.

@@ -12,6 +12,44 @@ mergeInto(LibraryManager.library, {
       Module.landerPage.sleep(milliseconds, why, wakeUp);
     });
   },
+  // A run that never waits (a timedemo) hands the page its turn: the page
+  // shows how far it is and gives control back at once. 1: the player
+  // asked to stop.
+  lander_page_breathe__deps: ['$Asyncify'],
+  lander_page_breathe: function (done, total) {
+    return Asyncify.handleSleep(function (wakeUp) {
+      Module.landerPage.breathe(done, total, wakeUp);
+    });
+  },
+  // The next bytes of the page's replay as they come in (at most `size`):
+  // their number, 0 at the end, -1 with the reason in `error`.
+  lander_page_read_replay__deps: ['$Asyncify'],
+  lander_page_read_replay: function (buffer, size, error, errorSize) {
+    return Asyncify.handleSleep(function (wakeUp) {
+      Module.landerPage.readReplay(size).then(function (bytes) {
+        if (!bytes) return wakeUp(0);
+        HEAPU8.set(bytes, buffer);
+        wakeUp(bytes.length);
+      }, function (why) {
+        stringToUTF8(String(why && why.message || why), error, errorSize);
+        wakeUp(-1);
+      });
+    });
+  },
+  // Hands control back to the browser until the animation frame in which
+  // the moment `microseconds` from now falls; returns how many microseconds
+  // ago that frame began, or -1 when the wait ended without one (the tab
+  // hidden, no animation frame in time).
+  lander_page_wait_frame__deps: ['$Asyncify'],
+  lander_page_wait_frame: function (microseconds) {
+    return Asyncify.handleSleep(function (wakeUp) {
+      Module.landerPage.sleepToFrame(microseconds / 1000, wakeUp);
+    });
+  },
+  // How far apart the animation frames come, in microseconds.
+  lander_page_frame_interval: function () {
+    return Math.round(Module.landerPage.frameInterval() * 1000);
+  },
   lander_page_next_event: function (key, keySize, code, codeSize, character) {
     var e = Module.landerPage.nextEvent();
     if (!e) return 0;

@@ -8,6 +8,8 @@
 // the next number.
 #include <cstdint>
 #include <cstdio>
+#include <new>
+#include <string_view>
 #include <vector>
 
 #include "platform/display/picture.h"
@@ -26,15 +28,49 @@ void SetError(std::string* error, std::string text) {
   if (error) *error = std::move(text);
 }
 
-// Offers 0xAARRGGBB words as `path`'s base name (a download has no folder).
+// A download lands in the player's downloads folder under the name given,
+// where a name that is no picture's (run.sh, x.exe, evil.desktop) or a
+// hidden one (.bashrc) could do harm: only a plain name ending in .png, in
+// any case, not starting with a dot, is offered. The player's own pictures
+// (lander-0001.png) are such names; a replay's may be anything.
+bool PlainPictureName(std::string_view name) {
+  constexpr std::string_view kPng = ".png";
+  if (name.empty() || name.front() == '.' || name.find('/') != std::string_view::npos) return false;
+  if (name.size() <= kPng.size()) return false;
+  const std::string_view end = name.substr(name.size() - kPng.size());
+  for (std::size_t i = 0; i < kPng.size(); ++i) {
+    const char c = end[i] >= 'A' && end[i] <= 'Z' ? static_cast<char>(end[i] - 'A' + 'a') : end[i];
+    if (c != kPng[i]) return false;
+  }
+  return true;
+}
+
+// Offers 0xAARRGGBB words under the name `path`.
 bool Offer(const std::uint32_t* words, int width, int height, const std::string& path, bool only_new,
            std::string* error) {
   if (path.empty()) {
     SetError(error, "cannot write a picture: no file name given");
     return false;
   }
+  if (!PlainPictureName(path)) {
+    SetError(error, "picture " + path +
+                        " not written: a picture's name is a plain file name ending in .png, with no folder"
+                        " and no dot in front");
+    return false;
+  }
   if (width <= 0 || height <= 0) {
     SetError(error, "cannot write picture " + path + ": it has no pixels");
+    return false;
+  }
+  // The bytes the browser encodes, made before the name is taken: a picture
+  // without the memory for it is a message, and its name stays free.
+  const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  std::vector<std::uint8_t> rgba;
+  try {
+    rgba.resize(n * 4);
+  } catch (const std::bad_alloc&) {
+    SetError(error, "cannot write picture " + path + ": no memory for " + std::to_string(width) + "x" +
+                        std::to_string(height) + " pixels");
     return false;
   }
   if (const system::NameKind kind = system::WhatIsAt(path); kind != system::NameKind::kFree) {
@@ -53,8 +89,6 @@ bool Offer(const std::uint32_t* words, int width, int height, const std::string&
     return false;
   }
   std::fclose(taken);
-  const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  std::vector<std::uint8_t> rgba(n * 4);
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint32_t c = words[i];
     rgba[4 * i] = static_cast<std::uint8_t>(c >> 16);
@@ -62,9 +96,7 @@ bool Offer(const std::uint32_t* words, int width, int height, const std::string&
     rgba[4 * i + 2] = static_cast<std::uint8_t>(c);
     rgba[4 * i + 3] = 255;
   }
-  const std::size_t slash = path.find_last_of('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  lander_page_download_picture(name.c_str(), rgba.data(), width, height);
+  lander_page_download_picture(path.c_str(), rgba.data(), width, height);
   return true;
 }
 

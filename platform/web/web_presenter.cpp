@@ -17,11 +17,19 @@
 // here hands control back to the browser until a timer or a page event
 // (a key, the tab shown again) wakes it: the page stays responsive and a
 // wait for a key costs the tab nothing between events.
+//
+// A frame's wait ends in the browser's animation frame in which its tick
+// falls, and the game goes on inside that animation frame: it reads the
+// newest key, draws, and the picture goes up in the same animation frame,
+// where the browser takes it for the monitor. On a display faster than the
+// frame rate most animation frames pass without a frame of the game.
 #include "platform/web/web_presenter.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <new>
 
 #include "platform/display/picture.h"
 
@@ -29,6 +37,9 @@ extern "C" {
 // platform/web/lander_library.js
 void lander_page_show(const std::uint32_t* rgba, int width, int height);
 void lander_page_wait(int milliseconds, int why);
+int lander_page_breathe(double done, double total);
+int lander_page_wait_frame(int microseconds);
+int lander_page_frame_interval();
 int lander_page_next_event(char* key, int key_size, char* code, int code_size, int* character);
 int lander_page_hidden();
 void lander_page_shown_size(int* width, int* height);
@@ -71,16 +82,33 @@ void WebPresenter::SeenPicture(const ScreenState& screen, std::vector<std::uint3
   ToRgba(screen, seen_);
   int shown_w = 0, shown_h = 0;
   lander_page_shown_size(&shown_w, &shown_h);
-  if (shown_w < info.width || shown_h < info.height) {
-    out = seen_;
-    *width = info.width;
-    *height = info.height;
-    return;
+  // At most the desktop window's largest picture, whatever the screen's
+  // pixel density: a canvas shown on 22667x17000 device pixels still gives
+  // a picture of bounded memory.
+  if (shown_w > kMaxPictureWidth || shown_h > kMaxPictureWidth * 3 / 4) {
+    const PictureRect capped = FitFourByThree(shown_w, shown_h, kMaxPictureWidth);
+    shown_w = capped.w;
+    shown_h = capped.h;
   }
-  out.resize(static_cast<std::size_t>(shown_w) * static_cast<std::size_t>(shown_h));
-  scaler_.Scale(seen_.data(), info.width, info.height, shown_w, shown_h, out.data(), shown_w);
-  *width = shown_w;
-  *height = shown_h;
+  if (shown_w >= info.width && shown_h >= info.height) {
+    try {
+      out.resize(static_cast<std::size_t>(shown_w) * static_cast<std::size_t>(shown_h));
+      scaler_.Scale(seen_.data(), info.width, info.height, shown_w, shown_h, out.data(), shown_w);
+      *width = shown_w;
+      *height = shown_h;
+      return;
+    } catch (const std::bad_alloc&) {
+      // The page's memory is the browser's to give: without room for the
+      // enlarged picture the player still gets the picture itself.
+      std::fprintf(stderr, "lander: no memory for a picture of %dx%d; it is saved at %dx%d\n", shown_w, shown_h,
+                   info.width, info.height);
+      out.clear();
+      out.shrink_to_fit();
+    }
+  }
+  out = seen_;
+  *width = info.width;
+  *height = info.height;
 }
 
 bool WebPresenter::TakeEvents(Keyboard& keyboard, PumpReport& report) {
@@ -133,6 +161,10 @@ PumpReport WebPresenter::Pump(Keyboard& keyboard, Clock::time_point deadline, bo
   return WaitForDeadlineOrKey(*this, keyboard, deadline, wake_on_key);
 }
 
+PumpReport WebPresenter::PumpToFrame(Keyboard& keyboard, Clock::time_point due) {
+  return WaitForFrame(*this, keyboard, due);
+}
+
 void WebPresenter::Poll(Keyboard& keyboard, PumpReport& report) {
   report.keys_queued |= TakeEvents(keyboard, report);
   // A hidden tab holds the game where it is, as long as it stays hidden;
@@ -148,13 +180,28 @@ void WebPresenter::Repeat(Keyboard& keyboard, PumpReport& report, Clock::time_po
   for (const KeyEvent& k : repeats) report.keys_queued |= keyboard.Push(k);
 }
 
-void WebPresenter::Block(Keyboard&, PumpReport&, Clock::time_point now, Clock::time_point until, WaitFor why) {
+void WebPresenter::Block(Keyboard&, PumpReport& report, Clock::time_point now, Clock::time_point until, WaitFor why) {
   if (why == WaitFor::kHeld) {
     lander_page_wait(kHiddenWaitMs, kShownAgain);
     return;
   }
+  if (why == WaitFor::kFrame) {
+    // How long ago the animation frame that ended the wait began; the
+    // page's timers measure from the same moment as the clock.
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(until - now).count();
+    const int age = lander_page_wait_frame(static_cast<int>(std::clamp<long long>(us, 0, 60'000'000)));
+    if (age >= 0)
+      report.frame = PumpReport::DisplayFrame{Now() - std::chrono::microseconds(age),
+                                              std::chrono::microseconds(lander_page_frame_interval())};
+    return;
+  }
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
   lander_page_wait(static_cast<int>(std::clamp<long long>(ms, 1, 60'000)), why == WaitFor::kKey ? kKey : kTime);
+}
+
+bool WebPresenter::Breathe(const ScreenState& screen, std::uint64_t done, std::uint64_t total) {
+  Show(screen);
+  return lander_page_breathe(static_cast<double>(done), static_cast<double>(total)) != 0;
 }
 
 void WebPresenter::Beep() { lander_page_beep(); }

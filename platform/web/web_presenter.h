@@ -1,6 +1,7 @@
 // The browser port: the game's pictures in the page's canvas, the page's keys, the bell through Web Audio.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ class WebPresenter final : public Presenter, private EventPort {
  public:
   void Show(const ScreenState& screen) override;
   PumpReport Pump(Keyboard& keyboard, Clock::time_point deadline, bool wake_on_key) override;
+  // The frame goes up in the browser's animation frame of its moment.
+  PumpReport PumpToFrame(Keyboard& keyboard, Clock::time_point due) override;
   void Beep() override;
   void Notice(const std::string& text) override;
   Clock::time_point Now() override { return Clock::now(); }
@@ -24,6 +27,11 @@ class WebPresenter final : public Presenter, private EventPort {
   // is shown, enlarged sharply as the desktop window enlarges its picture
   // (the mode's own picture when the canvas is shown smaller than that).
   void SeenPicture(const ScreenState& screen, std::vector<std::uint32_t>& out, int* width, int* height);
+
+  // Hands the page its turn in a run that never waits (a timedemo): shows
+  // the picture and how far the run is (`done` of `total` asks), and comes
+  // back as soon as the page has had it. True when the player asked to stop.
+  bool Breathe(const ScreenState& screen, std::uint64_t done, std::uint64_t total);
 
   // What the page's "Save replay" downloads while the game runs: the
   // session's record so far, in the replay format.

@@ -105,6 +105,11 @@ TEST_F(CliTest, TheHelpAndTheUsageAreExactlyThese) {
     "  --allow-shot-paths\n"
     "                   let a replay's shot events write outside the current\n"
     "                   folder (names with a folder part, absolute, through ..)\n"
+    "  --config FILE    read the settings from FILE instead of the player's\n"
+    "                   settings file (see Settings)\n"
+    "  --no-config      read no settings file\n"
+    "  --write-config   write the settings of this command line as a new settings\n"
+    "                   file (never over one) and exit\n"
     "  -h, --help       print this help and exit\n"
     "  --version        print the version and exit\n"
     "Long options may be shortened to any unambiguous beginning; each option\n"
@@ -118,6 +123,12 @@ TEST_F(CliTest, TheHelpAndTheUsageAreExactlyThese) {
     "  Pause            hold the game until the next key\n"
     "  Scroll Lock      the bell off and on\n"
     "  closing the window ends the game at once\n"
+    "\n"
+    "Settings: $XDG_CONFIG_HOME/lander/lander.conf (default ~/.config/lander/\n"
+    "lander.conf) holds fullscreen, scale, mute, hold, presenter and\n"
+    "screenshot-dir as NAME = VALUE lines, and under [keys] the player's own\n"
+    "keys (W = Up, Space = Up, F12 = Picture); the command line wins over it.\n"
+    "A line the game cannot use is named with its FILE:LINE and left out.\n"
     "\n"
     "Replay files start with the line \"lander-replay 1\"; every further line is\n"
     "GAP key NAME, GAP type \"TEXT\", GAP shot FILE.png or GAP end, where GAP is\n"
@@ -138,7 +149,8 @@ TEST_F(CliTest, TheHelpAndTheUsageAreExactlyThese) {
   const std::string usage =
     "usage: lander [--fps N] [--record FILE] [--replay FILE] [--headless] [--timedemo] [--trace FILE]\n"
     "              [--fullscreen] [--scale N] [--mute] [--no-hold] [--presenter=auto|card|framebuffer]\n"
-    "              [--screenshot-dir DIR] [--allow-shot-paths]\n"
+    "              [--screenshot-dir DIR] [--allow-shot-paths] [--config FILE | --no-config]\n"
+    "       lander [WINDOW OPTIONS] [--config FILE] --write-config\n"
     "       lander --help | --version\n";
   ProgramResult r = Run({"--help"});
   EXPECT_EQ(r.status, 0);

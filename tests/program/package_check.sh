@@ -42,8 +42,15 @@ if grep -E '^[EW]: ' <<<"$lint" >&2; then fail "lintian reports errors or warnin
 contents="$(dpkg-deb -c "$deb" | awk '{print $6}')"
 for f in ./usr/games/lander ./usr/share/games/lander/LOGO.DIZ ./usr/share/applications/lander.desktop \
          ./usr/share/metainfo/lander.metainfo.xml ./usr/share/man/man6/lander.6.gz \
-         ./usr/share/doc/lander/copyright ./usr/share/icons/hicolor/{48x48,64x64,128x128,256x256}/apps/lander.png; do
+         ./usr/share/doc/lander/copyright ./usr/share/doc/lander/README.md.gz \
+         ./usr/share/icons/hicolor/{48x48,64x64,128x128,256x256}/apps/lander.png; do
   grep -qxF "$f" <<<"$contents" || fail "the package lacks $f"
+done
+# Every file the manual page's SEE ALSO names is one the package ships.
+see_also="$(sed -n '/^\.SH SEE ALSO/,/^\.SH /p' "$source_dir/data/man/lander.6" | grep -o '/usr/[^ ]*' || true)"
+[ -n "$see_also" ] || fail "the manual page's SEE ALSO names no file of the package"
+for f in $see_also; do
+  grep -qxF ".$f" <<<"$contents" || fail "the manual page's SEE ALSO names $f, which the package lacks"
 done
 root="$work/root"
 dpkg-deb -x "$deb" "$root"

@@ -162,6 +162,77 @@ TEST(ReplayParse, EventsWithGapsCommentsAndEscapes) {
   EXPECT_EQ(script.events[8].shot, 1u);
 }
 
+// A replay read as its bytes come (a download) is the replay read whole, in
+// whatever pieces the bytes arrive; and an endless or huge one is refused at
+// its first bad line, having kept no more than that line.
+TEST(ReplayReader, PiecesOfAnySizeGiveTheWholeFilesScriptOrRefusal) {
+  const std::string long_line(platform::kMaxReplayLine, '#');
+  const std::string texts[] = {
+      kReplayHead + "12 key Up\n0 type \"ab\"\r\n7 shot one.png\n# note\n\n5 end",  // no last newline
+      kReplayHead + long_line + "\n3 key Esc\n",                         // the longest line there may be
+      kReplayHead + long_line + "#\n3 key Esc\n",                        // one more: too long
+      kReplayHead + "0 key Up\n0 jump\n",
+      "lander-replay 2\n",
+      "",
+      "\n",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 60));
+    std::string whole;
+    std::vector<std::size_t> whole_gaps;
+    try {
+      for (const ReplayEvent& e : ParseReplay(text, "r.rep").events) whole_gaps.push_back(e.gap);
+    } catch (const ReplayError& e) {
+      whole = e.what();
+    }
+    for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{4096}}) {
+      SCOPED_TRACE(piece);
+      std::string refused;
+      std::vector<std::size_t> gaps;
+      try {
+        platform::ReplayReader reader("r.rep");
+        for (std::size_t at = 0; at < text.size(); at += piece) reader.Feed(std::string_view(text).substr(at, piece));
+        for (const ReplayEvent& e : reader.Finish().events) gaps.push_back(e.gap);
+      } catch (const ReplayError& e) {
+        refused = e.what();
+      }
+      EXPECT_EQ(refused, whole);
+      EXPECT_EQ(gaps, whole_gaps);
+    }
+  }
+
+  // Endless files: each is refused after as many bytes as its first bad line takes.
+  struct Endless {
+    std::string head;    // after the header line
+    std::string repeat;  // then this, for ever
+    std::string message;
+  };
+  const Endless endless[] = {
+      {"", std::string(1000, 'x'), "r.rep:2: line too long (more than 65536 characters)"},
+      {"", "0 key Up\n", "r.rep:2097154: too many events (at most 2097152)"},
+      {"", "0 shot a.png\n", "r.rep:258: too many pictures (at most 256 shot events)"},
+      {"", "0 type \"" + std::string(1000, 'a') + "\"\n",
+       "r.rep:1050: too much typed text: more than 1048576 keys in all the type events together"},
+      {"0 key Up\n", "\x01\n", "r.rep:3: unexpected control byte 0x01: this is not a text file"},
+  };
+  for (const Endless& e : endless) {
+    SCOPED_TRACE(e.message);
+    platform::ReplayReader reader("r.rep");
+    std::string refused;
+    std::size_t fed = 0;
+    try {
+      reader.Feed(kReplayHead + e.head);
+      // Within the limits of events, lines and bytes of a line (a control
+      // byte is found when its line ends).
+      for (; fed < (std::size_t{3} << 21); ++fed) reader.Feed(e.repeat);
+      reader.Feed("\n");
+    } catch (const ReplayError& error) {
+      refused = error.what();
+    }
+    EXPECT_EQ(refused, e.message);
+  }
+}
+
 TEST(ReplayNames, EveryKeyRoundTripsThroughItsName) {
   std::vector<KeyEvent> keys = {KeyEvent{KeyEvent::kBreak, {}}};
   for (int c = 0; c < 256; ++c) {

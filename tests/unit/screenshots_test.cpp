@@ -73,6 +73,15 @@ TEST(StaysInCurrentFolder, OnlyNamesBelowTheCurrentFolder) {
   for (const char* name : {"/tmp/a.png", "../a.png", "x/../../a.png", "..", "x/..", ""}) {
     EXPECT_FALSE(platform::StaysInCurrentFolder(name)) << name;
   }
+#ifdef _WIN32
+  // Backslashes part folders as well, a drive or a stream is elsewhere, and
+  // dots and spaces at a name's end fall away.
+  EXPECT_TRUE(platform::StaysInCurrentFolder("pictures\\a.png"));
+  for (const char* name : {"..\\a.png", "x\\..\\..\\a.png", "\\a.png", "C:\\a.png", "C:a.png", "a.png:hidden",
+                           "x\\... \\a.png", ".. /a.png"}) {
+    EXPECT_FALSE(platform::StaysInCurrentFolder(name)) << name;
+  }
+#endif
 }
 
 // Twenty presses of Print Screen before one ask: twenty pictures, in a

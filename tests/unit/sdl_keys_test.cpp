@@ -4,7 +4,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+
+#include "platform/input/replay.h"
 
 namespace {
 
@@ -320,6 +323,70 @@ TEST_F(Typing, TheWindowsOwnKeysAreRequestsNotKeys) {
   EXPECT_TRUE(last.toggle_fullscreen);
   EXPECT_FALSE(last.screenshot);
   EXPECT_EQ(keys.NextRepeat(), std::nullopt);
+}
+
+}  // namespace
+
+namespace {
+
+// The player's keys: rows on top of the table, the same rules after them.
+TEST_F(Typing, ABoundKeyIsItsPcKeyWithItsRulesAndTypesNothingOfItsOwn) {
+  keys = platform::KeyTranslator({{SDL_SCANCODE_W, platform::PcKey::kUp},
+                                  {SDL_SCANCODE_SPACE, platform::PcKey::kUp},
+                                  {SDL_SCANCODE_LCTRL, platform::PcKey::kLeft},
+                                  {SDL_SCANCODE_F12, platform::PcKey::kPrintScreen},
+                                  {SDL_SCANCODE_F10, platform::PcKey::kFullscreen},
+                                  {SDL_SCANCODE_P, platform::PcKey::kPause},
+                                  {SDL_SCANCODE_M, platform::PcKey::kMute},
+                                  {SDL_SCANCODE_D, platform::PcKey::kLeft},
+                                  {SDL_SCANCODE_D, platform::PcKey::kRight}});
+  // W is Up: its text input "w" reaches no queue, and it repeats as Up.
+  EXPECT_EQ(Down(SDL_SCANCODE_W, SDLK_w, kNone, "w"), Keys{KeyEvent::Ext(72)});
+  EXPECT_EQ(RepeatsUntil(std::chrono::milliseconds(500)), Keys{KeyEvent::Ext(72)});
+  keys.KeyUp(SDL_SCANCODE_W);
+  EXPECT_EQ(Down(SDL_SCANCODE_SPACE, SDLK_SPACE, kNone, " "), Keys{KeyEvent::Ext(72)});
+  // Shift with it is Shift with Up, as on the PC.
+  EXPECT_EQ(Down(SDL_SCANCODE_W, SDLK_w, kShift, "W"), Keys{KeyEvent::Ext(72)});
+  // A Ctrl key made Left is Left, not Ctrl+Left.
+  EXPECT_EQ(Down(SDL_SCANCODE_LCTRL, SDLK_LCTRL, kCtrl), Keys{KeyEvent::Ext(75)});
+  // The later row for a key wins.
+  EXPECT_EQ(Down(SDL_SCANCODE_D, SDLK_d, kNone, "d"), Keys{KeyEvent::Ext(77)});
+  // The window's keys.
+  EXPECT_EQ(Down(SDL_SCANCODE_F12, SDLK_F12, kNone), Keys{});
+  EXPECT_TRUE(last.screenshot);
+  EXPECT_EQ(Down(SDL_SCANCODE_F10, SDLK_F10, kNone), Keys{});
+  EXPECT_TRUE(last.toggle_fullscreen);
+  EXPECT_EQ(Down(SDL_SCANCODE_P, SDLK_p, kNone, "p"), Keys{});
+  EXPECT_TRUE(last.pause);
+  EXPECT_EQ(Down(SDL_SCANCODE_M, SDLK_m, kNone, "m"), Keys{});
+  EXPECT_TRUE(last.toggle_mute);
+  // Keys not bound keep their own meaning; Print Screen still takes a picture.
+  EXPECT_EQ(Down(SDL_SCANCODE_A, SDLK_a, kNone, "a"), Keys{KeyEvent::Char('a')});
+  EXPECT_EQ(Down(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, kNone), Keys{});
+  EXPECT_TRUE(last.screenshot);
+  EXPECT_EQ(keys.Map(SDL_SCANCODE_UP, SDLK_UP, kNone), platform::MapKeyDown(SDL_SCANCODE_UP, SDLK_UP, kNone));
+}
+
+// Each name a binding may give is the PC key whose key text the replay
+// format gives that same name, so that a record names what was bound.
+TEST(Bindings, EachBindableNameIsTheKeyTheReplayFormatNamesSo) {
+  for (const platform::PcKeyName& k : platform::kBindableKeys) {
+    SCOPED_TRACE(k.name);
+    EXPECT_EQ(platform::BindableKey(k.name), k.key);
+    const KeyAction action = platform::MapPcKey(platform::PcPress{k.key, {}, 0});
+    if (action.kind != KeyAction::kKey) continue;  // the window's own keys
+    EXPECT_EQ(platform::KeyName(action.key), std::optional<std::string>(k.name));
+  }
+  for (const char* window_key : {"Picture", "Fullscreen", "Pause", "Mute"}) {
+    const KeyAction action = platform::MapPcKey(platform::PcPress{*platform::BindableKey(window_key), {}, 0});
+    EXPECT_NE(action.kind, KeyAction::kKey) << window_key;
+  }
+  EXPECT_EQ(platform::BindableKey("Jump"), std::nullopt);
+  EXPECT_EQ(platform::ScancodeOfName("W"), SDL_SCANCODE_W);
+  EXPECT_EQ(platform::ScancodeOfName("left shift"), SDL_SCANCODE_LSHIFT);
+  EXPECT_EQ(platform::ScancodeOfName("Jump"), std::nullopt);
+  EXPECT_EQ(platform::ScancodeOfName(""), std::nullopt);
+  EXPECT_EQ(platform::NameOfScancode(SDL_SCANCODE_F12), "F12");
 }
 
 }  // namespace

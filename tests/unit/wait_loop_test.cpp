@@ -29,8 +29,11 @@ struct Happening {
 
 class ScriptedPort final : public platform::EventPort {
  public:
-  explicit ScriptedPort(std::vector<Happening> script, Clock::duration resolution = {})
-      : script_(std::move(script)), resolution_(resolution) {}
+  // `display_frame`: the port's display has frames of its own this far
+  // apart, from the start on, and a frame's wait ends in the one of its tick.
+  explicit ScriptedPort(std::vector<Happening> script, Clock::duration resolution = {},
+                        Clock::duration display_frame = {})
+      : script_(std::move(script)), resolution_(resolution), display_frame_(display_frame) {}
 
   Clock::time_point Now() override { return now_; }
   void Poll(Keyboard& keyboard, PumpReport& report) override {
@@ -59,7 +62,7 @@ class ScriptedPort final : public platform::EventPort {
         next = next ? std::min(*next, kStart + h.at) : kStart + h.at;
     return next;
   }
-  void Block(Keyboard&, PumpReport&, Clock::time_point now, Clock::time_point until, WaitFor why) override {
+  void Block(Keyboard&, PumpReport& report, Clock::time_point now, Clock::time_point until, WaitFor why) override {
     EXPECT_EQ(now, now_);
     blocks.push_back(why);
     // Until `until` or the next event, whichever comes first; a held port looks again each second.
@@ -67,6 +70,16 @@ class ScriptedPort final : public platform::EventPort {
     Clock::time_point wake = until;
     for (const Happening& h : script_)
       if (h.at >= microseconds::zero() && h.kind != Happening::kRepeatDue) wake = std::min(wake, kStart + h.at);
+    if (why == WaitFor::kFrame && display_frame_ > Clock::duration::zero()) {
+      // The first display frame from half a frame before the tick on.
+      Clock::time_point frame = kStart;
+      while (frame < now || frame < until - display_frame_ / 2) frame += display_frame_;
+      if (frame <= wake) {
+        now_ = frame;
+        report.frame = PumpReport::DisplayFrame{frame, display_frame_};
+        return;
+      }
+    }
     now_ = std::max(now_, wake);
   }
   Clock::duration Resolution() const override { return resolution_; }
@@ -76,6 +89,7 @@ class ScriptedPort final : public platform::EventPort {
  private:
   std::vector<Happening> script_;
   Clock::duration resolution_;
+  Clock::duration display_frame_;
   Clock::time_point now_ = kStart;
   bool held_ = false;
 };
@@ -131,6 +145,48 @@ TEST(WaitLoop, EndsAtTheDeadlineOrTheFirstKeyAndHoldsAsLongAsThePortIsHeld) {
     EXPECT_EQ(report.keys_queued, c.want_queued);
     EXPECT_EQ(report.shots_asked, c.want_shots);
     EXPECT_EQ(report.stop, c.want_stop);
+    EXPECT_EQ(port.blocks, c.want_blocks);
+  }
+}
+
+TEST(WaitLoop, AFramesWaitEndsAtItsTickOrInTheDisplaysFrameOfItAndNoKeyEndsIt) {
+  using H = Happening;
+  const auto ms = [](int n) { return microseconds(milliseconds(n)); };
+  struct Case {
+    const char* name;
+    std::vector<Happening> script;
+    Clock::duration resolution;
+    Clock::duration display_frame;
+    microseconds want_end;
+    std::optional<microseconds> want_frame;  // when the display frame it ended in began
+    bool want_queued;
+    std::vector<WaitFor> want_blocks;
+  };
+  const Case cases[] = {
+      {"no display frames: the tick itself", {}, {}, {}, ms(10), {}, false, {WaitFor::kFrame}},
+      {"the display frame the tick falls in, even a little before it", {}, {}, milliseconds(4), ms(8), ms(8), false,
+       {WaitFor::kFrame}},
+      {"a display frame right on the tick", {}, {}, milliseconds(5), ms(10), ms(10), false, {WaitFor::kFrame}},
+      {"a key does not end it", {{H::kKey, ms(3)}}, {}, {}, ms(10), {}, true, {WaitFor::kFrame, WaitFor::kFrame}},
+      {"a tick nearer than the port's resolution is still waited for", {}, milliseconds(20), {}, ms(10), {}, false,
+       {WaitFor::kFrame}},
+      {"a repeat first: a timed block until it, then the frame's", {{H::kRepeatDue, ms(2)}}, {}, milliseconds(4),
+       ms(8), ms(8), true, {WaitFor::kTime, WaitFor::kFrame}},
+      {"held past the tick: no frame, it ends with the hold", {{H::kHoldOn, ms(1)}, {H::kHoldOff, ms(1500)}}, {},
+       milliseconds(4), ms(1500), {}, false, {WaitFor::kFrame, WaitFor::kHeld, WaitFor::kHeld}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedPort port(c.script, c.resolution, c.display_frame);
+    Keyboard keyboard;
+    const PumpReport report = platform::WaitForFrame(port, keyboard, kStart + milliseconds(10));
+    EXPECT_EQ(port.Now() - kStart, c.want_end);
+    ASSERT_EQ(report.frame.has_value(), c.want_frame.has_value());
+    if (report.frame) {
+      EXPECT_EQ(report.frame->began - kStart, *c.want_frame);
+      EXPECT_EQ(report.frame->interval, c.display_frame);
+    }
+    EXPECT_EQ(report.keys_queued, c.want_queued);
     EXPECT_EQ(port.blocks, c.want_blocks);
   }
 }

@@ -14,16 +14,41 @@ import websocket  # Debian's python3-websocket
 
 
 class PageServer:
-    """Serves one folder on 127.0.0.1 at a free port, in this process, and notes every path asked for."""
+    """Serves one folder on 127.0.0.1 at a free port, in this process, and notes every path asked for.
 
-    def __init__(self, folder):
+    `endless` maps paths to (head, repeat): those answer `head` and then `repeat` again and again until the
+    client closes the connection; `sent` counts their bytes and `closed` names those the client closed."""
+
+    def __init__(self, folder, endless=None):
         self.folder = folder
         self.requests = []
+        self.endless = endless or {}
+        self.sent = {}
+        self.closed = set()
         server = self
 
         class Handler(http.server.SimpleHTTPRequestHandler):
             def log_message(self, *args):
                 server.requests.append(self.path)
+
+            def do_GET(self):
+                path = self.path.split("?", 1)[0]
+                if path not in server.endless:
+                    return super().do_GET()
+                head, repeat = server.endless[path]
+                self.send_response(200)
+                self.send_header("Content-Type", "text/plain")
+                self.end_headers()
+                block = repeat * max(1, 65536 // len(repeat))
+                server.sent[path] = 0
+                try:
+                    self.wfile.write(head)
+                    while True:
+                        self.wfile.write(block)
+                        server.sent[path] += len(block)
+                except (BrokenPipeError, ConnectionResetError):
+                    server.closed.add(path)
+                self.close_connection = True
 
             def end_headers(self):
                 self.send_header("Cache-Control", "no-store")
@@ -165,6 +190,13 @@ class Browser:
         self.send("Input.dispatchKeyEvent", down)
         self.send("Input.dispatchKeyEvent", {"type": "keyUp", "key": key, "code": code,
                                              "modifiers": modifiers, "windowsVirtualKeyCode": key_code})
+
+    def click(self, element_id):
+        """A real mouse click in the middle of the page's element of that id."""
+        x, y = self.evaluate(f"(b => [b.left + b.width / 2, b.top + b.height / 2])"
+                             f"(document.getElementById({element_id!r}).getBoundingClientRect())")
+        for kind in ("mousePressed", "mouseReleased"):
+            self.send("Input.dispatchMouseEvent", {"type": kind, "x": x, "y": y, "button": "left", "clickCount": 1})
 
     def close(self):
         try:

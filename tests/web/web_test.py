@@ -92,14 +92,17 @@ class WebTest:
         check(run.returncode == 0, f"the desktop replay ended with {run.returncode}: {run.stderr}")
         return folder
 
-    def open(self, site, query="", viewport=None):
+    def open(self, site, query="", viewport=None, scale=1, endless=None, before_page=None):
         downloads = tempfile.mkdtemp(prefix="downloads-", dir=self.scratch)
-        server = PageServer(site)
+        server = PageServer(site, endless)
         browser = Browser()
         browser.open_page(downloads)
+        if before_page:
+            # Runs in the page before any of its own scripts.
+            browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": before_page})
         if viewport:
             browser.send("Emulation.setDeviceMetricsOverride", {"width": viewport[0], "height": viewport[1],
-                                                                "deviceScaleFactor": 1, "mobile": False})
+                                                                "deviceScaleFactor": scale, "mobile": False})
         browser.navigate(server.url("index.html" + query))
         return server, browser, downloads
 
@@ -144,6 +147,18 @@ class WebTest:
                 if not (url.startswith(server.url()) or url.startswith("blob:") or url.startswith("data:")):
                     problems.append("request outside the page's folder: " + url)
         check(not problems, "; ".join(problems))
+
+    def desktop_refusal(self, replay_path):
+        """What `lander --headless --replay` says of a replay it refuses, after the file's name."""
+        run = subprocess.run([os.path.abspath(self.args.lander), "--headless", "--replay", replay_path],
+                             stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+        check(run.returncode == 2, f"the desktop took {replay_path} ({run.returncode}): {run.stderr}")
+        return run.stderr.strip()[len(replay_path):]
+
+    @staticmethod
+    def new_downloads(browser):
+        return [e["params"]["suggestedFilename"] for e in browser.events
+                if e.get("method") == "Browser.downloadWillBegin"]
 
     def replay_case(self, replay_name, query_tail):
         replay = os.path.join(self.args.data, replay_name)
@@ -259,6 +274,109 @@ class WebTest:
             browser.close()
             server.close()
 
+    def test_keys_bound_in_the_settings_panel_steer_the_flight_and_last_in_the_browsers_storage(self):
+        server, browser, downloads = self.open(self.site())
+        try:
+            browser.wait_for("landerPage.waitingFor === 'key'", 30)
+            # The panel: WASD-like keys, a picture key, and a line it cannot use, which it names.
+            browser.evaluate("document.getElementById('settings').click()")
+            browser.evaluate("document.getElementById('settings-keys').value = "
+                             "'KeyW = Up\\nKeyA = left\\nKeyD = Right\\nKeyP = Picture\\nKeyQ = Jump'")
+            browser.evaluate("document.getElementById('settings-save').click()")
+            said = browser.evaluate("document.getElementById('settings-said').textContent")
+            check(said == "line 5: 'Jump' is no key of the game", f"the panel says {said!r}")
+            browser.evaluate("document.getElementById('settings-mute').click()")
+            # A new visit of the page finds them in the browser's storage.
+            browser.navigate(server.url("index.html"))
+            browser.wait_for("landerPage.waitingFor === 'key'", 30)
+            check(browser.evaluate("document.getElementById('settings-mute').checked") is True,
+                  "the bell's setting did not last")
+            check(browser.evaluate("landerSettings.muted()") is True, "the page's bell is not off")
+
+            def shows():
+                return browser.evaluate("landerPage.shows")
+
+            def press_at_prompt(*key):
+                before = shows()
+                browser.key(*key)
+                browser.wait_for(f"landerPage.waitingFor === 'key' && landerPage.shows > {before}", 30)
+
+            browser.key("p", "KeyP", "p", key_code=80)                 # the picture, by the bound key
+            self.wait_downloads(browser, 1)
+            press_at_prompt(" ", "Space", " ", 0, 32)
+            press_at_prompt("y", "KeyY", "y", 0, 89)
+            press_at_prompt("Enter", "Enter", "\r", 0, 13)
+            browser.key(" ", "Space", " ", key_code=32)
+            browser.wait_for(f"landerPage.shows >= {shows() + 30}", 30)
+            for key, code, key_code in (("w", "KeyW", 87), ("a", "KeyA", 65), ("d", "KeyD", 68)):
+                browser.key(key, code, key, key_code=key_code)
+                browser.wait_for(f"landerPage.shows >= {shows() + 5}", 30)
+            press_at_prompt("Escape", "Escape", "", 0, 27)
+            press_at_prompt("n", "KeyN", "n", 0, 78)
+            browser.key("Enter", "Enter", "\r", key_code=13)
+            check(browser.evaluate("landerPage.whenEnded", timeout=60) == 0, "the page's program did not end with 0")
+            browser.evaluate("document.getElementById('save-replay').click()")
+            got = self.wait_downloads(browser, 2)
+            check(sorted(got) == ["lander-0001.png", "lander.replay"], f"downloaded {got}")
+            text = open(os.path.join(downloads, "lander.replay"), encoding="ascii").read()
+            keys = re.findall(r"^\d+ key (.*)$", text, re.M)
+            check(keys == ['" "', '"y"', "Enter", '" "', "Up", "Left", "Right", "Esc", '"n"', "Enter"],
+                  f"the record's keys are {keys}")
+            self.clean(browser, server)
+        finally:
+            browser.close()
+            server.close()
+    def test_flight_frames_go_up_in_animation_frames_at_60_per_second(self):
+        # The browser's own animation frames, then a display twice as fast: animation frames every
+        # 1/120 s, each given the moment it began, as a browser gives them.
+        # One steady timer, begun before anything else runs, gives the frames; each callback gets the
+        # moment its frame began.
+        faster = ("(() => { const gap = 1000 / 120, origin = performance.now(); let waiting = new Map(), next = 1; "
+                  "setInterval(() => { const now = performance.now(); "
+                  "const began = origin + Math.floor((now - origin) / gap) * gap; const due = waiting; "
+                  "waiting = new Map(); due.forEach(f => f(began)); }, gap); "
+                  "window.requestAnimationFrame = f => { waiting.set(next, f); return next++; }; "
+                  "window.cancelAnimationFrame = id => { waiting.delete(id); }; })();")
+        for display, script, faster_display in (("the browser's own", None, False), ("120 Hz", faster, True)):
+            server, browser, _ = self.open(self.site(), before_page=script)
+            try:
+                def shows():
+                    return browser.evaluate("landerPage.shows")
+
+                def at_prompt(before):
+                    browser.wait_for(f"landerPage.waitingFor === 'key' && landerPage.shows > {before}", 30)
+
+                at_prompt(0)
+                for key in ((" ", "Space", " ", 0, 32), ("y", "KeyY", "y", 0, 89), ("Enter", "Enter", "\r", 0, 13)):
+                    before = shows()
+                    browser.key(*key)
+                    at_prompt(before)
+                browser.key(" ", "Space", " ", key_code=32)          # the flight starts
+                browser.wait_for(f"landerPage.shows >= {shows() + 30}", 30)
+                counts = "[landerPage.shows, landerPage.showsInAnimationFrame, landerPage.animationFrames]"
+                start = browser.evaluate(counts)
+                browser.pump(3)
+                end, times = browser.evaluate(f"[{counts}, landerPage.showTimes.slice(-150)]")
+                shown, in_frames, frames = (b - a for a, b in zip(start, end))
+                check(shown >= 150, f"{display}: {shown} flight frames in 3 s")
+                # The flight frames go up in the animation frames in which their ticks fall (a timer puts
+                # one up when its animation frame is late, as on a loaded machine)...
+                check(in_frames >= 0.95 * shown,
+                      f"{display}: {in_frames} of {shown} frames went up in an animation frame")
+                # ... at the game's own rate, whatever the animation frames' rate: the faster display's
+                # frames between two ticks pass without one.
+                gaps = [b - a for a, b in zip(times, times[1:])]
+                mean = sum(gaps) / len(gaps)
+                check(abs(mean - 1000 / 60) < 0.5, f"{display}: frames {mean:.3f} ms apart on average")
+                if faster_display:
+                    check(frames >= 1.3 * shown, f"{display}: {frames} animation frames for {shown} flight frames")
+                else:
+                    check(frames <= 1.1 * shown, f"{display}: {frames} animation frames for {shown} flight frames")
+                self.clean(browser, server)
+            finally:
+                browser.close()
+                server.close()
+
     def test_a_malformed_replay_is_refused_with_its_line(self):
         bad = os.path.join(self.scratch, "bad.replay")
         with open(bad, "w") as out:
@@ -293,6 +411,145 @@ class WebTest:
             check(all(not p.startswith("/") or os.path.exists(os.path.join(self.args.web, p[1:].split("?")[0]))
                       for p in server.requests), f"asked for files the page does not have: {server.requests}")
             self.clean(browser, server)
+        finally:
+            browser.close()
+            server.close()
+
+    def test_endless_and_huge_replays_are_refused_as_they_download(self):
+        # Each replay is endless: its head, then its last line again and again. The page checks each line as
+        # it comes, so it refuses each at the first line the desktop refuses in a file holding just that much,
+        # with the desktop's message, and stops the download there: no replay is ever whole in the page.
+        cases = [  # what, head, the endless part, how many of it the desktop needs to refuse the file
+            ("a line that never ends", b"", b"x" * 4096, 17),
+            ("too many events", b"", b"0 key Up\n", (1 << 21) + 1),
+            ("too many pictures", b"", b"0 shot a.png\n", 257),
+            ("too much typed text", b"", b'0 type "' + b"a" * 1000 + b'"\n', 1049),
+            ("a binary file", b"\x7fELF\x02\x01\x01\n", b"\x00" * 4096, 1),
+        ]
+        for what, head, repeat, enough in cases:
+            desktop_file = os.path.join(self.scratch, "endless.replay")
+            with open(desktop_file, "wb") as out:
+                out.write(b"lander-replay 1\n" + head + repeat * enough)
+            said_by_desktop = self.desktop_refusal(desktop_file)
+            endless = {"/endless.replay": (b"lander-replay 1\n" + head, repeat)}
+            server, browser, _ = self.open(self.site(), "?replay=endless.replay&timedemo=1", endless=endless)
+            try:
+                status = browser.evaluate("landerPage.whenEnded", timeout=120)
+                check(status == 2, f"{what}: the page's program ended with {status}, not 2")
+                said = browser.evaluate("document.getElementById('output').textContent")
+                check(said == "/replays/endless.replay" + said_by_desktop,
+                      f"{what}: the page says {said!r}, the desktop {said_by_desktop!r}")
+                check(browser.evaluate("landerPage.shows") == 0, f"{what}: a refused replay showed pictures")
+                # The download is given up: the server sees the connection closed.
+                deadline = time.monotonic() + 30
+                while "/endless.replay" not in server.closed:
+                    check(time.monotonic() < deadline, f"{what}: the page still downloads the refused replay")
+                    browser.pump(0.1)
+                check(server.sent["/endless.replay"] < 256 << 20,
+                      f"{what}: {server.sent['/endless.replay']} bytes read of a replay refused at its first bad line")
+            finally:
+                browser.close()
+                server.close()
+
+    def test_a_replay_that_cannot_be_fetched_is_said_with_status_2(self):
+        server, browser, _ = self.open(self.site(), "?replay=missing.replay")
+        try:
+            status = browser.evaluate("landerPage.whenEnded", timeout=30)
+            check(status == 2, f"the page's program ended with {status}, not 2")
+            said = browser.evaluate("document.getElementById('output').textContent")
+            check(said == "/replays/missing.replay: cannot be read: 404 File not found", f"the page says {said!r}")
+        finally:
+            browser.close()
+            server.close()
+
+    def test_a_replays_pictures_are_only_plain_png_names(self):
+        # A replay's picture lands in the player's downloads: names that are no picture's, hidden ones and
+        # ones with a folder are refused, each said by name, and the replay plays on to its end.
+        refused = ["x.exe", "evil.desktop", "run.sh", ".hidden.png", ".png", "pictures/a.png", "a.png.sh", "png"]
+        taken = ["plain.png", "LOUD.PNG", "mixed.Png"]
+        replay = os.path.join(self.scratch, "names.replay")
+        with open(replay, "w") as out:
+            out.write("lander-replay 1\n")
+            for name in refused + taken:
+                out.write(f"0 shot {name}\n")
+            out.write('0 key " "\n0 end\n')
+        server, browser, _ = self.open(self.site([replay]), "?replay=names.replay")
+        try:
+            status = browser.evaluate("landerPage.whenEnded", timeout=60)
+            check(status == 0, f"the page's program ended with {status}")
+            got = self.wait_downloads(browser, len(taken))
+            check(sorted(got) == sorted(taken), f"downloaded {sorted(got)}")
+            # Downloads keep their order, so a refused name, asked for first, would have begun by now.
+            check(sorted(self.new_downloads(browser)) == sorted(taken),
+                  f"downloads begun: {self.new_downloads(browser)}")
+            said = browser.evaluate("document.getElementById('output').textContent").split("\n")
+            for name in refused:
+                check(any(f" {name} " in line for line in said), f"nothing said of {name}: {said}")
+            check(len(said) == len(refused), f"the page says {said}")
+        finally:
+            browser.close()
+            server.close()
+
+    def test_a_timedemo_gives_the_page_its_turn_and_stops_at_the_button(self):
+        # The flight, then a billion asks at the name prompt: far longer than the test lets it run.
+        replay = os.path.join(self.scratch, "forever.replay")
+        with open(replay, "w") as out:
+            out.write('lander-replay 1\n0 key " "\n0 key "y"\n0 key Enter\n0 key " "\n999999990 end\n')
+        server, browser, downloads = self.open(self.site([replay]), "?replay=forever.replay&timedemo=1")
+        try:
+            # The page answers while the timedemo runs, shows its picture and how far it has come.
+            browser.wait_for("landerPage.breaths >= 3 && landerPage.shows >= 3", 30)
+            check(not browser.evaluate("document.getElementById('stop').hidden"), "no Stop button in a timedemo")
+            first = browser.evaluate("document.getElementById('status').textContent")
+            check(re.fullmatch(r"Timedemo: \d+ % \([\d,]+ of 999,999,995 asks\)", first), f"the page says {first!r}")
+            browser.wait_for(f"document.getElementById('status').textContent !== {first!r}", 30)
+            browser.click("stop")
+            status = browser.evaluate("landerPage.whenEnded", timeout=30)
+            check(status == 0, f"the stopped timedemo ended with {status}")
+            said = browser.evaluate("document.getElementById('status').textContent")
+            check(said == "The timedemo was stopped; the program has ended.", f"the page says {said!r}")
+            check(browser.evaluate("document.getElementById('stop').hidden"), "the Stop button stays after the end")
+            line = browser.evaluate("document.getElementById('output').textContent")
+            match = re.fullmatch(r"(\d+) flight frames in \d+\.\d{3} seconds: \d+\.\d frames per second", line)
+            check(match and int(match.group(1)) > 0, f"the page shows {line!r}, not the timedemo line of a flight")
+            # What was played so far is the record, and it replays on the desktop to the same flight frames.
+            browser.click("save-replay")
+            self.wait_downloads(browser, 1)
+            record = os.path.join(downloads, "lander.replay")
+            run = subprocess.run([os.path.abspath(self.args.lander), "--headless", "--timedemo", "--replay", record],
+                                 cwd=self.desktop_replay(os.path.join(self.args.data, "session.replay")),
+                                 stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+            check(run.returncode == 0, f"the record replays with {run.returncode}: {run.stderr}")
+            check(run.stdout.split()[0] == match.group(1),
+                  f"the record replays to {run.stdout.strip()!r}, the page played {line!r}")
+            self.clean(browser, server)
+        finally:
+            browser.close()
+            server.close()
+
+    def test_the_players_picture_is_capped_and_a_failed_one_is_a_message(self):
+        # A screen of 8 device pixels to the pixel shows the canvas on 5600x4200 device pixels: the picture
+        # is the desktop window's largest, 4096x3072, and the game goes on.
+        server, browser, downloads = self.open(self.site(), viewport=(700, 565), scale=8)
+        try:
+            browser.wait_for("landerPage.waitingFor === 'key' && landerPage.shows > 0", 30)
+            shown = browser.evaluate("landerPage.shownSize()")
+            check(shown[0] > 4096, f"the canvas is shown on {shown} device pixels only")
+            browser.key("PrintScreen", "PrintScreen", key_code=44)
+            self.wait_downloads(browser, 1)
+            with Image.open(os.path.join(downloads, "lander-0001.png")) as picture:
+                check(picture.size == (4096, 3072), f"the picture is {picture.size}")
+            # A picture the browser cannot make is said, and the game goes on to the menu.
+            browser.evaluate("HTMLCanvasElement.prototype.toBlob = function (done) { done(null); }")
+            before = browser.evaluate("landerPage.shows")
+            browser.key("PrintScreen", "PrintScreen", key_code=44)
+            browser.wait_for("document.getElementById('output').textContent.includes('lander-0002.png')", 30)
+            said = browser.evaluate("document.getElementById('output').textContent")
+            check(said == "lander: picture lander-0002.png could not be made: the browser made no PNG of "
+                          "4096x3072 pixels", f"the page says {said!r}")
+            browser.key(" ", "Space", " ", key_code=32)
+            browser.wait_for(f"landerPage.waitingFor === 'key' && landerPage.shows > {before}", 30)
+            check(browser.evaluate("landerPage.status") is None, "the game ended")
         finally:
             browser.close()
             server.close()

@@ -194,6 +194,8 @@ class GameWindowTest : public ::testing::Test {
     spec.env.push_back({"ASAN_OPTIONS", std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0"});
     // The way the window shows its pictures, when the test names one.
     if (!presenter_.empty()) spec.env.push_back({"LANDER_PRESENTER", presenter_});
+    // The player's settings file is the run's own (none unless a test makes one).
+    spec.env.push_back({"XDG_CONFIG_HOME", dir_ + "/config"});
     spec.env.insert(spec.env.end(), env.begin(), env.end());
     spec.dir = dir_;
     spec.stdout_path = dir_ + "/stdout.txt";
@@ -646,6 +648,112 @@ TEST_F(GameSoundTest, TheTouchdownBellIsAnEightHundredHertzToneOnTheSoundDevice)
     if ((samples[i] > 0) != (samples[i - 1] > 0)) ++flips;
   }
   EXPECT_NEAR((flips + 1) / 2.0 / (double(t.count) / 48000), 800, 10);
+}
+
+// The names of the keys a record holds, in order.
+std::vector<std::string> RecordedKeys(const std::string& record, const std::string& name) {
+  std::vector<std::string> keys;
+  try {
+    for (const platform::ReplayEvent& e : platform::ParseReplay(record, name).events)
+      if (e.kind == platform::ReplayEvent::kKey) keys.push_back(platform::KeyName(e.Key()).value_or("?"));
+  } catch (const platform::ReplayError& e) {
+    keys.push_back(e.what());
+  }
+  return keys;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string s;
+  for (const std::string& n : names) s += n + " ";
+  return s;
+}
+
+// The player's own keys from the settings file: W, A and D steer the flight
+// as Up, Left and Right, F12 takes the picture; the record holds the PC keys
+// the game read, the same as a session played with the usual keys.
+TEST_F(GameWindowTest, BoundKeysSteerTheFlightAndTheRecordIsThatOfTheUsualKeys) {
+  const Waits& w = *waits_;
+  struct Run {
+    const char* name;
+    std::vector<std::string> picture_and_flight;  // the picture key, then Up, Left, Right
+    std::vector<std::string> record;
+    std::string trace;
+    Capture picture;
+  };
+  Run runs[] = {{"usual-keys", {"Print", "Up", "Left", "Right"}, {}, {}, {}},
+                {"bound-keys", {"F12", "w", "a", "d"}, {}, {}, {}}};
+  for (Run& run : runs) {
+    SCOPED_TRACE(run.name);
+    Start(run.name, {"--record", "keys.replay", "--trace", "keys.trace", "--screenshot-dir", "."}, {},
+          [](const std::string& dir) {
+            fs::create_directories(dir + "/config/lander");
+            std::ofstream(dir + "/config/lander/lander.conf")
+                << "# WASD and a picture key the desktop does not take\n"
+                   "[keys]\nW = Up\nA = Left\nD = Right\nF12 = Picture\n";
+          });
+    ASSERT_TRUE(WaitForWindow());
+    ASSERT_TRUE(WaitUntilShows(w.title, "title"));
+    ASSERT_TRUE(Press(run.picture_and_flight[0]));
+    ASSERT_TRUE(WaitForFile("lander-0001.png"));
+    std::string why;
+    ASSERT_TRUE(testing_support::ReadPng(dir_ + "/lander-0001.png", run.picture, &why)) << why;
+    for (const char* key : {"space", "y", "Return"}) ASSERT_TRUE(Press(key));
+    ASSERT_TRUE(WaitUntilShows(w.story, "story"));
+    ASSERT_TRUE(Press("space"));
+    ASSERT_TRUE(WaitUntilChangesFrom(w.story, "the story"));
+    for (std::size_t i = 1; i < run.picture_and_flight.size(); ++i) ASSERT_TRUE(Press(run.picture_and_flight[i]));
+    ASSERT_TRUE(Press("Escape"));
+    ASSERT_TRUE(WaitUntilShows(w.menu, "menu after the descent"));
+    ASSERT_TRUE(Press("n"));
+    ASSERT_TRUE(Press("Return"));
+    EXPECT_EQ(End(10000), 0) << Why();
+    EXPECT_EQ(ReadFile(dir_ + "/stderr.txt"), "");
+    run.record = RecordedKeys(ReadFile(dir_ + "/keys.replay"), "keys.replay");
+    run.trace = ReadFile(dir_ + "/keys.trace");
+  }
+  const std::vector<std::string> expected = {"\" \"", "\"y\"", "Enter", "\" \"", "Up",
+                                             "Left", "Right", "Esc", "\"n\"", "Enter"};
+  EXPECT_EQ(runs[0].record, expected) << Joined(runs[0].record);
+  EXPECT_EQ(runs[1].record, runs[0].record) << Joined(runs[1].record);
+  // The flight read them: thrust, then the two steps sideways.
+  for (const char* key : {R"("key":"\u0000H")", R"("key":"\u0000K")", R"("key":"\u0000M")"})
+    EXPECT_NE(runs[1].trace.find(key), std::string::npos) << key << " is in no frame of the trace";
+  // F12 saved the title's picture as Print Screen does.
+  EXPECT_TRUE(Same(runs[1].picture, runs[0].picture)) << FirstDifference(runs[1].picture, runs[0].picture);
+}
+
+// The window never comes out larger than the screen (1280x1024 here, where
+// 2 is the largest scale that fits): a scale that does not fit is lowered to
+// it with one line, and either end of the range that fits opens as asked.
+TEST_F(GameWindowTest, TheScaleIsLoweredToFitTheScreenAndKeptAtEitherEndOfWhatFits) {
+  struct Case {
+    const char* scale;
+    int width, height;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"1", 640, 480, ""},
+      {"2", 1280, 960, ""},
+      {"3", 1280, 960,
+       "lander: scale 3 (1920x1440) does not fit the screen (1280x1024 usable); the window opens at scale 2 "
+       "(1280x960)\n"},
+      {"16", 1280, 960,
+       "lander: scale 16 (10240x7680) does not fit the screen (1280x1024 usable); the window opens at scale 2 "
+       "(1280x960)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("--scale ") + c.scale);
+    Start(std::string("scale-") + c.scale, {"--scale", c.scale});
+    ASSERT_TRUE(WaitForWindow());
+    ASSERT_TRUE(WaitUntilShows(waits_->title, "title"));
+    Capture inside;
+    ASSERT_TRUE(x_->CaptureWindow(window_, inside));
+    EXPECT_EQ(inside.width, c.width);
+    EXPECT_EQ(inside.height, c.height);
+    ASSERT_TRUE(x_->RequestClose(window_));
+    EXPECT_EQ(End(10000), 0) << Why();
+    EXPECT_EQ(ReadFile(dir_ + "/stderr.txt"), c.said);
+  }
 }
 
 }  // namespace

@@ -24,6 +24,8 @@
   var image = null;
   var noticeTimer = null;
   var resolveEnded;
+  var stopButton = document.getElementById('stop');
+  var stopAsked = false;
 
   // What the tests and the figures read: when the first picture came, the
   // times of the pictures shown, how the program ended.
@@ -33,6 +35,10 @@
     shows: 0,
     showTimes: [],
     onShown: null,
+    // Pictures put up inside an animation frame, and the animation frames
+    // that came while the game waited for a frame's tick.
+    showsInAnimationFrame: 0,
+    animationFrames: 0,
     bells: 0,
     status: null,
     whenEnded: new Promise(function (resolve) { resolveEnded = resolve; }),
@@ -53,7 +59,8 @@
     wake();
   }
 
-  // What the game is waiting for: null while it runs, 'time', 'key' (a key
+  // What the game is waiting for: null while it runs, 'time', 'frame' (a
+  // frame's tick, in its animation frame), 'key' (a key
   // prompt with nothing to do) or 'shown' (the hidden tab holds it).
   page.waitingFor = null;
   var kWhy = ['time', 'key', 'shown'];
@@ -68,7 +75,85 @@
     if (events.length) wake();
   };
 
+  // The game's wait for a frame's tick. It ends in the animation frame in
+  // which the tick falls: the first that begins no more than half an
+  // animation frame before it. The game then runs on inside that animation
+  // frame, reads the newest key and draws, and its picture goes up in that
+  // very frame; on a display faster than the frame rate the frames between
+  // pass without one. Keys do not end it (they wait for the frame's read);
+  // the tab hidden does, and a timer an animation frame after the tick ends
+  // it when the browser gives no animation frame in time.
+  var frameSleeper = null;
+  var frameGaps = [];  // the latest gaps between animation frames, ms
+  var lastAnimationFrame = null;
+  var inAnimationFrame = false;
+  function noteAnimationFrame(time) {
+    ++page.animationFrames;
+    if (lastAnimationFrame !== null && time > lastAnimationFrame && time - lastAnimationFrame < 100) {
+      frameGaps.push(time - lastAnimationFrame);
+      if (frameGaps.length > 15) frameGaps.shift();
+    }
+    lastAnimationFrame = time;
+  }
+  // The animation frames' own interval: the median of the latest gaps, so a
+  // frame the browser dropped does not count.
+  page.frameInterval = function () {
+    if (frameGaps.length < 3) return 1000 / 60;
+    var sorted = frameGaps.slice().sort(function (a, b) { return a - b; });
+    return sorted[sorted.length >> 1];
+  };
+  page.sleepToFrame = function (milliseconds, wakeUp) {
+    var due = performance.now() + milliseconds;
+    var s = { timer: 0, request: 0 };
+    s.end = function (age) {
+      if (frameSleeper !== s) return;
+      frameSleeper = null;
+      clearTimeout(s.timer);
+      cancelAnimationFrame(s.request);
+      page.waitingFor = null;
+      wakeUp(age);
+    };
+    function onAnimationFrame(time) {
+      noteAnimationFrame(time);
+      if (time < due - page.frameInterval() / 2) {
+        s.request = requestAnimationFrame(onAnimationFrame);
+        return;
+      }
+      inAnimationFrame = true;
+      try {
+        s.end(Math.max(0, Math.round((performance.now() - time) * 1000)));
+      } finally {
+        inAnimationFrame = false;
+      }
+    }
+    frameSleeper = s;
+    page.waitingFor = 'frame';
+    s.request = requestAnimationFrame(onAnimationFrame);
+    s.timer = setTimeout(function () { s.end(-1); },
+                         Math.max(0, due + page.frameInterval() - performance.now()));
+  };
+
   page.nextEvent = function () { return events.shift() || null; };
+
+  // A timedemo's turn for the page, every few dozen milliseconds of its
+  // work: how far it has come, the Stop button answered, and straight back
+  // (a message, unlike a timer, comes back without the timers' delay).
+  var breathChannel = new MessageChannel();
+  var breathWakeUp = null;
+  breathChannel.port1.onmessage = function () {
+    var wakeUp = breathWakeUp;
+    breathWakeUp = null;
+    if (wakeUp) wakeUp(stopAsked ? 1 : 0);
+  };
+  page.breaths = 0;
+  page.breathe = function (done, total, wakeUp) {
+    ++page.breaths;
+    var percent = total > 0 ? Math.min(100, Math.floor(100 * done / total)) : 100;
+    statusLine.textContent = 'Timedemo: ' + percent + ' % (' + done.toLocaleString('en') + ' of ' +
+                             total.toLocaleString('en') + ' asks)';
+    breathWakeUp = wakeUp;
+    breathChannel.port2.postMessage(0);
+  };
 
   page.show = function (rgba, width, height) {
     if (canvas.width !== width || canvas.height !== height) {
@@ -81,6 +166,7 @@
     var now = performance.now();
     if (page.firstPictureAt === null) page.firstPictureAt = now;
     ++page.shows;
+    if (inAnimationFrame) ++page.showsInAnimationFrame;
     if (page.showTimes.length >= 4096) page.showTimes.shift();
     page.showTimes.push(now);
     // The latency benchmark's look at each picture as it is put up; unset, nobody looks.
@@ -102,7 +188,7 @@
   }
   page.beep = function () {
     ++page.bells;
-    if (!audio || audio.state !== 'running') return;
+    if (!audio || audio.state !== 'running' || (settings && settings.muted())) return;
     var tone = audio.createOscillator();
     var level = audio.createGain();
     tone.type = 'square';
@@ -127,6 +213,14 @@
       stage.requestFullscreen().catch(function () {});
     }
   };
+
+  // A picture the browser could not make (too large for its memory, a
+  // canvas it refused) is said, and the game goes on.
+  function pictureFailed(name, why) {
+    var text = 'lander: picture ' + name + ' could not be made: ' + why;
+    say(text);
+    console.warn(text);
+  }
 
   // Downloads go one at a time, a little apart: a browser drops downloads
   // that a page starts in a burst (a replay's shots in a timedemo).
@@ -160,12 +254,22 @@
   // The picture at the mode's own size, encoded by the browser: its pixels
   // are the game's own, whatever the canvas is shown at.
   page.downloadPicture = function (name, rgba, width, height) {
-    var shot = document.createElement('canvas');
-    shot.width = width;
-    shot.height = height;
-    var picture = new ImageData(new Uint8ClampedArray(rgba), width, height);
-    shot.getContext('2d', { alpha: false }).putImageData(picture, 0, 0);
-    shot.toBlob(function (blob) { downloadBlob(name, blob); }, 'image/png');
+    try {
+      var shot = document.createElement('canvas');
+      shot.width = width;
+      shot.height = height;
+      var picture = new ImageData(new Uint8ClampedArray(rgba), width, height);
+      shot.getContext('2d', { alpha: false }).putImageData(picture, 0, 0);
+      shot.toBlob(function (blob) {
+        if (blob) {
+          downloadBlob(name, blob);
+        } else {
+          pictureFailed(name, 'the browser made no PNG of ' + width + 'x' + height + ' pixels');
+        }
+      }, 'image/png');
+    } catch (error) {
+      pictureFailed(name, error.message);
+    }
   };
 
   page.ended = function (status, bytes) {
@@ -174,24 +278,36 @@
     events = [];
     record = bytes;
     page.status = status;
-    statusLine.textContent = status === 0 ? 'The program has ended.'
+    stopButton.hidden = true;
+    // The rest of a refused replay is not fetched.
+    if (replayReader) replayReader.then(function (reader) { reader.cancel(); }).catch(function () {});
+    statusLine.textContent = stopAsked && status === 0 ? 'The timedemo was stopped; the program has ended.'
+                           : status === 0 ? 'The program has ended.'
                                           : 'The program has ended (status ' + status + ').';
     resolveEnded(status);
   };
 
   // Every key goes to the game, which decides what it means; the browser
   // keeps only reload, its own fullscreen and its tools.
+  // A key the player bound (settings.js) is the game's key it names, and
+  // types nothing of its own; the browser's keys bound so are the player's.
   var kBrowserKeys = { F5: true, F11: true, F12: true };
+  var settings = window.landerSettings || null;
   function keyEvent(kind, e) {
-    if (!running || e.metaKey || kBrowserKeys[e.key]) return;
+    var bound = settings && !settings.owns(e) ? settings.bound(e.code) : null;
+    if (!running || e.metaKey || (kBrowserKeys[e.key] && !bound) || (settings && settings.owns(e))) return;
     e.preventDefault();
     if (kind === 1) startAudio();
+    if (bound && bound.window) {
+      if (kind === 1 && !e.repeat) bound.window === 'Mute' ? settings.toggleMute() : page.toggleFullscreen();
+      return;
+    }
     var chars = Array.from(e.key);
     post({
       kind: kind,
-      key: e.key,
-      code: e.code,
-      character: chars.length === 1 ? e.key.codePointAt(0) : 0,
+      key: bound ? bound.key : e.key,
+      code: bound ? bound.code : e.code,
+      character: !bound && chars.length === 1 ? e.key.codePointAt(0) : 0,
       flags: (e.shiftKey ? 1 << 8 : 0) | (e.ctrlKey ? 1 << 9 : 0) | (e.altKey ? 1 << 10 : 0) |
              (e.metaKey ? 1 << 11 : 0) | (e.getModifierState('AltGraph') ? 1 << 12 : 0) |
              (e.repeat ? 1 << 13 : 0),
@@ -200,8 +316,12 @@
   window.addEventListener('keydown', function (e) { keyEvent(1, e); }, true);
   window.addEventListener('keyup', function (e) { keyEvent(2, e); }, true);
   window.addEventListener('blur', function () { post({ kind: 5 }); });
-  // The tab shown again ends the hold at once.
-  document.addEventListener('visibilitychange', wake);
+  // The tab shown again ends the hold at once; hidden, it ends a frame's
+  // wait, whose animation frames stop, and the game holds.
+  document.addEventListener('visibilitychange', function () {
+    if (frameSleeper) frameSleeper.end(-1);
+    wake();
+  });
 
   function button(id, action) {
     var b = document.getElementById(id);
@@ -213,6 +333,7 @@
   }
   button('fullscreen', page.toggleFullscreen);
   button('screenshot', function () { post({ kind: 3 }); });
+  button('stop', function () { stopAsked = true; });
   button('save-replay', function () {
     if (finished) {
       if (record) page.downloadBytes('lander.replay', record, 'text/plain');
@@ -225,13 +346,37 @@
     outputLine.textContent = outputLine.textContent ? outputLine.textContent + '\n' + text : text;
   }
 
-  // The replay named by ?replay=URL goes into the program's file system
-  // under its own base name before the program starts.
+  // The replay named by ?replay=URL is read by the program as it downloads,
+  // a piece at a time: the program checks each line as it comes and stops
+  // the download at the first bad one, so no file is ever whole in memory.
+  // Its base name is the replay's name in the program's messages.
   var replayName = replayUrl ? (new URL(replayUrl, location.href).pathname.split('/').pop() || 'session.replay')
                              : null;
   var args = [];
   if (replayName) args.push('--replay', '/replays/' + replayName);
   if (replayName && timedemo) args.push('--timedemo');
+  // The download begins with the page, beside the program's own; the
+  // browser holds back what the program has not read yet.
+  var replayReader = replayUrl ? fetch(replayUrl).then(function (response) {
+    if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
+    if (!response.body) return { read: function () { return Promise.resolve({ done: true }); }, cancel: function () {} };
+    return response.body.getReader();
+  }) : null;
+  // Nothing is said of a failed download until the program asks for it.
+  if (replayReader) replayReader.catch(function () {});
+  var replayPiece = null;  // what the program has not taken yet of the last piece read
+  page.readReplay = function (size) {
+    if (replayPiece && replayPiece.length) {
+      var piece = replayPiece.subarray(0, size);
+      replayPiece = replayPiece.subarray(piece.length);
+      return Promise.resolve(piece);
+    }
+    return replayReader.then(function (reader) { return reader.read(); }).then(function (result) {
+      if (result.done) return null;
+      replayPiece = result.value;
+      return page.readReplay(size);
+    });
+  };
 
   window.Module = {
     canvas: canvas,
@@ -239,24 +384,10 @@
     arguments: args,
     print: function (text) { say(text); console.log(text); },
     printErr: function (text) { say(text); console.warn(text); },
-    preRun: [function () {
-      if (!replayName) return;
-      Module.addRunDependency('replay');
-      fetch(replayUrl).then(function (response) {
-        if (!response.ok) throw new Error(replayUrl + ': ' + response.status + ' ' + response.statusText);
-        return response.arrayBuffer();
-      }).then(function (data) {
-        Module.FS.mkdir('/replays');
-        Module.FS.writeFile('/replays/' + replayName, new Uint8Array(data));
-        Module.removeRunDependency('replay');
-      }).catch(function (error) {
-        statusLine.textContent = 'The replay cannot be loaded: ' + error.message;
-        console.warn(error.message);
-      });
-    }],
     onRuntimeInitialized: function () {
       running = true;
       statusLine.textContent = replayName ? 'Replay: ' + replayName : '';
+      stopButton.hidden = !(replayName && timedemo);
     },
   };
 })();

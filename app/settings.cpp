@@ -1,0 +1,360 @@
+// The player's settings file, read with libinih under the command line, and --write-config's new file.
+#include "app/settings.h"
+
+#include <ini.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iterator>
+
+#include "platform/input/pc_keyboard.h"
+#include "platform/system/system.h"
+#include "platform/values/shown_name.h"
+
+namespace app {
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ShownName;
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameWord(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+std::optional<bool> YesOrNo(std::string_view v) {
+  for (const char* yes : {"yes", "true", "on", "1"})
+    if (SameWord(v, yes)) return true;
+  for (const char* no : {"no", "false", "off", "0"})
+    if (SameWord(v, no)) return false;
+  return std::nullopt;
+}
+
+std::optional<int> Scale(std::string_view v) {
+  if (SameWord(v, "auto")) return 0;
+  if (v.empty() || v.size() > 2) return std::nullopt;
+  int n = 0;
+  for (char c : v) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  if (n < 1 || n > kMaxScale) return std::nullopt;
+  return n;
+}
+
+std::optional<Options::Presenter> PresenterOf(std::string_view v) {
+  if (SameWord(v, "auto")) return Options::Presenter::kAuto;
+  if (SameWord(v, "card")) return Options::Presenter::kCard;
+  if (SameWord(v, "framebuffer")) return Options::Presenter::kFramebuffer;
+  return std::nullopt;
+}
+
+// A folder named in the file: absolute, or from the home folder (~/...);
+// a relative one would depend on where the game happens to be started.
+std::optional<std::string> Folder(std::string_view v, const std::string& home) {
+  if (!v.empty() && fs::path(v).is_absolute()) return std::string(v);
+  if (v == "~" && !home.empty()) return home;
+  if (v.substr(0, 2) == "~/" && !home.empty()) return home + std::string(v.substr(1));
+  return std::nullopt;
+}
+
+// Every setting of the file: its name, what its value may be, and where it goes.
+struct SettingRow {
+  const char* name;
+  const char* expected;
+  bool (*apply)(Settings& s, std::string_view value, const std::string& home);
+};
+
+template <typename T>
+bool Set(std::optional<T>& field, std::optional<T> value) {
+  if (!value) return false;
+  field = std::move(value);
+  return true;
+}
+
+const SettingRow kSettingRows[] = {
+    {"fullscreen", "yes or no",
+     [](Settings& s, std::string_view v, const std::string&) { return Set(s.fullscreen, YesOrNo(v)); }},
+    {"scale", "auto or a whole number from 1 to 16",
+     [](Settings& s, std::string_view v, const std::string&) { return Set(s.scale, Scale(v)); }},
+    {"mute", "yes or no", [](Settings& s, std::string_view v, const std::string&) { return Set(s.mute, YesOrNo(v)); }},
+    {"hold", "yes or no", [](Settings& s, std::string_view v, const std::string&) { return Set(s.hold, YesOrNo(v)); }},
+    {"presenter", "auto, card or framebuffer",
+     [](Settings& s, std::string_view v, const std::string&) { return Set(s.presenter, PresenterOf(v)); }},
+    {"screenshot-dir", "a folder, /... or ~/...",
+     [](Settings& s, std::string_view v, const std::string& home) { return Set(s.screenshot_dir, Folder(v, home)); }},
+};
+
+std::string SettingNames() {
+  std::string names;
+  for (const SettingRow& row : kSettingRows) names += (names.empty() ? "" : ", ") + std::string(row.name);
+  return names;
+}
+
+// One reading of a file's text: libinih asks for its lines one by one and
+// hands back each NAME = VALUE; the line count is kept here, so that every
+// message names the line it is about.
+struct Reading {
+  std::string_view text;
+  const std::string& name;
+  const std::string& home;
+  Settings& settings;
+  std::vector<std::string>& messages;
+  std::size_t pos = 0;
+  int line_no = 0;
+  std::string line;           // the line libinih has now, without its end
+  bool line_done = true;      // used, or already said to be bad
+  bool pair_before = false;   // a NAME = VALUE since the last section: an indented line goes on with it
+
+  void Say(const std::string& what) { messages.push_back(ShownName(name) + ":" + std::to_string(line_no) + ": " + what); }
+
+  // What a line libinih did not hand back was: a blank line, a comment, a
+  // section, or a line it could not read.
+  void FinishLine() {
+    if (line_done) return;
+    line_done = true;
+    std::string_view l = line;
+    if (line_no == 1 && l.substr(0, 3) == "\xEF\xBB\xBF") l.remove_prefix(3);
+    while (!l.empty() && (l.front() == ' ' || l.front() == '\t' || l.front() == '\r')) l.remove_prefix(1);
+    if (l.empty() || l.front() == ';' || l.front() == '#') return;
+    if (l.front() == '[') {
+      if (l.find(']') != std::string_view::npos) {
+        pair_before = false;
+        return;
+      }
+      Say("a section needs its closing ], as in [keys]");
+      return;
+    }
+    Say("expected NAME = VALUE, a [section] or a comment, not '" + std::string(l) + "'");
+  }
+
+  // libinih's reader: the next line into `out` (at most `size` bytes with its end and the 0).
+  char* NextLine(char* out, int size) {
+    FinishLine();
+    if (pos >= text.size()) return nullptr;
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    line.assign(text.substr(pos, end - pos));
+    pos = end + 1;
+    ++line_no;
+    line_done = false;
+    if (line.size() + 2 > static_cast<std::size_t>(size)) {
+      Say("the line is longer than " + std::to_string(size - 2) + " characters");
+      line_done = true;
+    } else if (line.find('\0') != std::string::npos) {
+      Say("the line holds a NUL byte");
+      line_done = true;
+    }
+    // A line already said to be bad reaches libinih as a blank one.
+    const std::string given = line_done ? std::string() : line;
+    std::memcpy(out, given.c_str(), given.size());
+    out[given.size()] = '\n';
+    out[given.size() + 1] = '\0';
+    return out;
+  }
+
+  void Pair(std::string_view section, std::string_view key, std::string_view value) {
+    line_done = true;
+    const bool indented = !line.empty() && (line[0] == ' ' || line[0] == '\t');
+    if (indented && pair_before) {
+      Say("an indented line goes on with the value above it; write it without the spaces in front");
+      return;
+    }
+    pair_before = true;
+    if (key.empty()) {
+      Say("expected a name before the =");
+      return;
+    }
+    if (section.empty()) return Setting(key, value);
+    if (SameWord(section, "keys")) return Binding(key, value);
+    Say("unknown section [" + std::string(section) + "] (settings go at the top of the file, keys under [keys])");
+  }
+
+  void Setting(std::string_view key, std::string_view value) {
+    for (const SettingRow& row : kSettingRows) {
+      if (!SameWord(key, row.name)) continue;
+      if (!row.apply(settings, value, home))
+        Say(std::string(row.name) + " needs " + row.expected + ", not '" + std::string(value) + "'");
+      return;
+    }
+    Say("unknown setting '" + std::string(key) + "' (the settings are " + SettingNames() +
+        "; keys go under [keys])");
+  }
+
+  void Binding(std::string_view key, std::string_view value) {
+    const std::optional<int> scancode = platform::ScancodeOfName(key);
+    if (!scancode) {
+      Say("no key is called '" + std::string(key) +
+          "' (keys by the names SDL gives them: W, Space, F12, Left Shift, Keypad 8 ...)");
+      return;
+    }
+    const std::optional<platform::PcKey> pc = platform::BindableKey(value);
+    if (!pc) {
+      Say(std::string(key) + " = " + std::string(value) + ": '" + std::string(value) + "' is no key of the game (" +
+          platform::BindableKeyNames() + ")");
+      return;
+    }
+    settings.bindings.push_back({*scancode, *pc});
+  }
+};
+
+char* ReadLine(char* out, int size, void* stream) { return static_cast<Reading*>(stream)->NextLine(out, size); }
+
+int TakePair(void* user, const char* section, const char* key, const char* value) {
+  static_cast<Reading*>(user)->Pair(section, key, value);
+  return 1;
+}
+
+}  // namespace
+
+Settings ParseSettings(std::string_view text, const std::string& name, const std::string& home,
+                       std::vector<std::string>& messages) {
+  Settings settings;
+  Reading reading{text, name, home, settings, messages, 0, 0, {}, true, false};
+  // Every line is checked here; libinih's own count of the first bad line adds nothing.
+  ini_parse_stream(ReadLine, &reading, TakePair, &reading);
+  reading.FinishLine();
+  return settings;
+}
+
+bool ReadSettingsFile(const std::string& path, bool must_exist, const std::string& home, Settings& settings,
+                      std::vector<std::string>& messages) {
+  const std::string shown = ShownName(path);
+  const auto fail = [&](const std::string& why) {
+    messages.push_back("settings file " + shown + ": " + why);
+    return false;
+  };
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (status.type() == fs::file_type::not_found) return must_exist ? fail("no such file") : true;
+  if (ec) return fail("cannot be read: " + ec.message());
+  // A folder, a pipe or a device is no settings file; a pipe would also
+  // keep the game waiting for its writer.
+  if (fs::is_directory(status)) return fail("it is a folder");
+  if (!fs::is_regular_file(status)) return fail("it is not a plain file");
+  // Opened without waiting, in case a pipe took the file's place meanwhile.
+  platform::system::Failure why;
+  std::FILE* f = platform::system::OpenPlainFileForReading(path, &why);
+  if (!f) return fail(why.fault == platform::system::Fault::kNotPlainFile ? "it is not a plain file"
+                                                                          : "cannot be read: " + why.reason);
+  std::string text(kMaxSettingsBytes + 1, '\0');
+  const std::size_t got = std::fread(text.data(), 1, text.size(), f);
+  const bool failed = std::ferror(f) != 0;
+  const int err = errno;
+  std::fclose(f);
+  if (failed) return fail(std::string("cannot be read: ") + std::strerror(err));
+  if (got > kMaxSettingsBytes)
+    return fail("it is larger than " + std::to_string(kMaxSettingsBytes / 1024) + " KiB, which no settings file is");
+  text.resize(got);
+  settings = ParseSettings(text, path, home, messages);
+  return true;
+}
+
+std::string DefaultSettingsFile() {
+  const std::string folder = platform::system::SettingsFolder();
+  return folder.empty() ? std::string() : folder + "/lander.conf";
+}
+
+void ApplySettings(const Settings& settings, Options& options) {
+  const auto given = [&options](const char* name) {
+    for (const std::string& g : options.given)
+      if (g == name) return true;
+    return false;
+  };
+  if (settings.fullscreen && !given("fullscreen")) options.fullscreen = *settings.fullscreen;
+  if (settings.scale && !given("scale")) options.scale = *settings.scale;
+  if (settings.mute && !given("mute")) options.mute = *settings.mute;
+  if (settings.hold && !given("no-hold")) options.no_hold = !*settings.hold;
+  if (settings.presenter && !given("presenter")) options.presenter = *settings.presenter;
+  if (settings.screenshot_dir && !given("screenshot-dir")) options.screenshot_dir = *settings.screenshot_dir;
+}
+
+std::string SettingsText(const Options& options) {
+  const auto yes_no = [](bool b) { return b ? "yes" : "no"; };
+  const char* presenter = options.presenter == Options::Presenter::kCard          ? "card"
+                          : options.presenter == Options::Presenter::kFramebuffer ? "framebuffer"
+                                                                                  : "auto";
+  std::string folder;
+  if (!options.screenshot_dir.empty()) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(options.screenshot_dir, ec);
+    folder = ec ? options.screenshot_dir : absolute.lexically_normal().string();
+  }
+  std::string t;
+  t += "# Lander's settings: what the game starts with. The command line wins over\n"
+       "# this file, and lander --no-config leaves it out. Each line is NAME = VALUE;\n"
+       "# a line that starts with # or ; is a comment. A setting left out, or a line\n"
+       "# the game cannot use (it says which), keeps its default.\n"
+       "\n"
+       "# Start on the whole screen (Alt+Enter switches either way): yes or no.\n"
+       "fullscreen = " + std::string(yes_no(options.fullscreen)) + "\n"
+       "# The window's size as N times 640x480, 1 to 16, or auto: the largest that\n"
+       "# fits the screen. A size larger than the screen is lowered to fit.\n"
+       "scale = " + (options.scale > 0 ? std::to_string(options.scale) : std::string("auto")) + "\n"
+       "# Start with the bell off (Scroll Lock switches it either way): yes or no.\n"
+       "mute = " + yes_no(options.mute) + "\n"
+       "# Hold the game while the window has lost the focus: yes or no.\n"
+       "hold = " + yes_no(!options.no_hold) + "\n"
+       "# How the window draws: auto, card (the graphics card) or framebuffer (the CPU).\n"
+       "presenter = " + presenter + "\n"
+       "# Where the picture key saves pictures: a folder, /... or ~/... Left out: the\n"
+       "# pictures folder of user-dirs.dirs, else ~/Pictures, in Lander/.\n";
+  t += folder.empty() ? "# screenshot-dir = ~/Pictures/Lander\n" : "screenshot-dir = " + folder + "\n";
+  t += "\n"
+       "[keys]\n"
+       "# KEY = MEANING: a key of your keyboard, by the name SDL gives it (W, Space,\n"
+       "# F12, Left Shift, Keypad 8 ...), becomes a key of the game, on top of the\n"
+       "# usual keys; it no longer types its own character. A key of the game is\n"
+       "# one of Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del, F1 to F12,\n"
+       "# Esc, Enter, Backspace, Tab; or a key of the window: Picture (as Print\n"
+       "# Screen), Fullscreen (as Alt+Enter), Pause, Mute (as Scroll Lock).\n"
+       "# W = Up\n"
+       "# A = Left\n"
+       "# D = Right\n"
+       "# Space = Up\n"
+       "# F12 = Picture\n";
+  return t;
+}
+
+bool WriteNewSettingsFile(const std::string& path, const std::string& text, std::string& error) {
+  const std::string shown = ShownName(path);
+  std::error_code ec;
+  fs::path folder = fs::path(path).parent_path();
+  if (!folder.empty()) fs::create_directories(folder, ec);
+  if (folder.empty()) folder = ".";
+  // Written whole under a name of its own, then given the player's name only
+  // if nothing has it: whatever has the name already (a file, a folder, a
+  // link) is left as it is, and a half-written file is never seen there.
+  std::string temporary, reason;
+  std::FILE* f = platform::system::CreateTemporaryFile(folder.string(), &temporary, &reason);
+  if (!f) {
+    error = "cannot write " + shown + ": " + reason;
+    return false;
+  }
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0;
+  const int err = errno;
+  const bool closed = std::fclose(f) == 0;
+  if (!written || !closed) {
+    platform::system::RemoveFile(temporary);
+    error = "cannot write " + shown + ": " + std::strerror(err);
+    return false;
+  }
+  if (const platform::system::Failure failed = platform::system::RenameNoReplace(temporary, path)) {
+    platform::system::RemoveFile(temporary);
+    error = failed.fault == platform::system::Fault::kExists
+                ? "cannot write " + shown + ": a file of that name exists already; nothing was written"
+                : "cannot write " + shown + ": " + failed.reason;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace app

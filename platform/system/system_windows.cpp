@@ -1,0 +1,716 @@
+// The operating system on Windows: system.h filled in with Win32 calls, every name in UTF-8 through the wide-character ones.
+#include "platform/system/system.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// After windows.h, which they need.
+#include <fcntl.h>
+#include <io.h>
+#include <knownfolders.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+// Windows 10 1803 and later; older systems refuse it and get the ordinary timer.
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
+
+namespace platform::system {
+
+namespace {
+
+std::wstring Wide(const std::string& s) {
+  if (s.empty()) return {};
+  const int n = ::MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  std::wstring w(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0) ::MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+  return w;
+}
+
+std::string Narrow(const wchar_t* w, std::size_t size) {
+  if (size == 0) return {};
+  const int n = ::WideCharToMultiByte(CP_UTF8, 0, w, static_cast<int>(size), nullptr, 0, nullptr, nullptr);
+  std::string s(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) ::WideCharToMultiByte(CP_UTF8, 0, w, static_cast<int>(size), s.data(), n, nullptr, nullptr);
+  return s;
+}
+
+std::string Narrow(const std::wstring& w) { return Narrow(w.data(), w.size()); }
+
+// The C runtime's number for a system error, where it has one: the player
+// reads the same words for the same failure as on Linux.
+int ErrnoOf(DWORD err) {
+  switch (err) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_NAME:
+      return ENOENT;
+    case ERROR_DIRECTORY:
+      return ENOTDIR;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_PRIVILEGE_NOT_HELD:
+    case ERROR_CANNOT_MAKE:
+      return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+      return EPIPE;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    case ERROR_INVALID_HANDLE:
+      return EBADF;
+    case ERROR_DIR_NOT_EMPTY:
+      return ENOTEMPTY;
+    case ERROR_NOT_SAME_DEVICE:
+      return EXDEV;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return EMFILE;
+    case ERROR_INVALID_PARAMETER:
+    case ERROR_INVALID_FUNCTION:
+      return EINVAL;
+    case ERROR_NOT_READY:
+    case ERROR_CRC:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
+    case ERROR_GEN_FAILURE:
+    case ERROR_IO_DEVICE:
+      return EIO;
+    default:
+      return 0;
+  }
+}
+
+// The words for a system error: the C runtime's where it has a number for
+// it, else the system's own message without its full stop and line end.
+std::string Reason(DWORD err) {
+  if (const int e = ErrnoOf(err)) return std::strerror(e);
+  wchar_t* text = nullptr;
+  const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, err, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string s = n > 0 && text ? Narrow(text, n) : "error " + std::to_string(err);
+  if (text) ::LocalFree(text);
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '.')) s.pop_back();
+  return s;
+}
+
+void Tell(Failure* why, Failure failure) {
+  if (why) *why = std::move(failure);
+}
+
+// Every kind of sharing: as on Linux, a file one program has open can be
+// read, written, renamed and removed by another.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+struct Handle {
+  HANDLE h = INVALID_HANDLE_VALUE;
+  Handle() = default;
+  explicit Handle(HANDLE handle) : h(handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+  }
+  explicit operator bool() const { return h != INVALID_HANDLE_VALUE; }
+  HANDLE Release() {
+    HANDLE r = h;
+    h = INVALID_HANDLE_VALUE;
+    return r;
+  }
+};
+
+// Opens a name only to look at it: no reading or writing, a folder too.
+HANDLE OpenToLook(const std::wstring& path, DWORD flags = 0) {
+  return ::CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags,
+                       nullptr);
+}
+
+// The whole path, "." and ".." worked out and the current folder put in front.
+std::wstring FullPath(const std::wstring& path) {
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n == 0) return path;
+    if (n < full.size()) {
+      full.resize(n);
+      return full;
+    }
+    full.resize(n);
+  }
+}
+
+bool IsSlash(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// Names differ on Windows only where their capitals do not.
+std::string FoldedLeaf(const std::wstring& leaf) {
+  std::wstring upper(leaf.size(), L'\0');
+  const int n = ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, leaf.c_str(), static_cast<int>(leaf.size()),
+                                upper.data(), static_cast<int>(upper.size()), nullptr, nullptr, 0);
+  return Narrow(n > 0 ? upper.substr(0, static_cast<std::size_t>(n)) : leaf);
+}
+
+std::optional<FileIdentity> IdentityOfHandle(HANDLE h, std::string leaf) {
+  if (::GetFileType(h) == FILE_TYPE_CHAR) return FileIdentity{0, 0, std::move(leaf), true};
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(h, &info)) return std::nullopt;
+  const std::uint64_t index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return FileIdentity{info.dwVolumeSerialNumber, index, std::move(leaf), false};
+}
+
+// A stream over a handle of ours; the handle is closed when it cannot be made.
+std::FILE* StreamOf(HANDLE h, int flags, const char* mode, DWORD* err) {
+  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), flags | _O_BINARY);
+  if (fd < 0) {
+    *err = ERROR_TOO_MANY_OPEN_FILES;
+    ::CloseHandle(h);
+    return nullptr;
+  }
+  std::FILE* f = ::_fdopen(fd, mode);
+  if (!f) {
+    *err = ERROR_NOT_ENOUGH_MEMORY;
+    ::_close(fd);
+  }
+  return f;
+}
+
+HANDLE OsHandle(Descriptor d) {
+  if (d < 0) return INVALID_HANDLE_VALUE;
+  const intptr_t h = ::_get_osfhandle(d);
+  // -2: a standard stream of a program started without a console.
+  if (h == -1 || h == -2) return INVALID_HANDLE_VALUE;
+  return reinterpret_cast<HANDLE>(h);
+}
+
+bool IsNamedPipePath(const std::wstring& path) {
+  return path.size() > 9 && IsSlash(path[0]) && IsSlash(path[1]) && path[2] == L'.' && IsSlash(path[3]) &&
+         ::_wcsnicmp(path.c_str() + 4, L"pipe", 4) == 0 && IsSlash(path[8]);
+}
+
+// ---- The stop signals
+
+std::atomic<int>* g_stop = nullptr;
+HANDLE g_main_thread = nullptr;
+
+// Set by a stop: a sleep or a wait for input ends at once.
+HANDLE WakeEvent() {
+  static const HANDLE event = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  return event;
+}
+
+// The POSIX numbers the program ends with: 128 + the signal.
+constexpr int kInterrupt = 2;  // SIGINT
+constexpr int kHangUp = 1;     // SIGHUP
+constexpr int kTerminate = 15;  // SIGTERM
+
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  int sig = kInterrupt;
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      sig = kInterrupt;
+      break;
+    case CTRL_CLOSE_EVENT:
+      sig = kHangUp;
+      break;
+    default:  // logging off, shutting down
+      sig = kTerminate;
+      break;
+  }
+  int expected = 0;
+  // Asked twice: the system's own handling ends the program now.
+  if (!g_stop || !g_stop->compare_exchange_strong(expected, sig)) return FALSE;
+  ::SetEvent(WakeEvent());
+  // A read of standard input that waits is cut short; one that was about to
+  // begin when the key came is caught by the tries that follow.
+  for (int i = 0; i < 20; ++i) {
+    if (g_main_thread) ::CancelSynchronousIo(g_main_thread);
+    ::Sleep(25);
+  }
+  // The console is going away: the system ends the program as soon as this
+  // returns, so the program is given its moment to end by itself first.
+  if (sig != kInterrupt) ::Sleep(INFINITE);
+  return TRUE;
+}
+
+// What the console's code page was before the program's messages needed UTF-8.
+UINT g_console_output_cp = 0;
+
+void RestoreConsoleOutput() {
+  if (g_console_output_cp != 0) ::SetConsoleOutputCP(g_console_output_cp);
+}
+
+}  // namespace
+
+void InitialiseProcess(int& argc, char**& argv) {
+  // A missing disk or drive is an error the game reports, not a dialog box.
+  ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  // Started from Explorer, the game gets a console of its own that nobody
+  // typed into: it is given back, so that only the game's window shows. A
+  // console the game shares with a command prompt, or any redirection, stays.
+  DWORD processes[2];
+  bool all_console = true;
+  for (const DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    DWORD console_mode = 0;
+    const HANDLE h = ::GetStdHandle(which);
+    all_console = all_console && h && h != INVALID_HANDLE_VALUE && ::GetConsoleMode(h, &console_mode);
+  }
+  if (all_console && ::GetConsoleProcessList(processes, 2) == 1 && ::FreeConsole()) {
+    // The standard streams go nowhere, as a device: a number the console's
+    // handles had must never reach a file the game opens later.
+    std::FILE* in = ::_wfreopen(L"NUL", L"rb", stdin);
+    std::FILE* out = ::_wfreopen(L"NUL", L"wb", stdout);
+    std::FILE* err = ::_wfreopen(L"NUL", L"wb", stderr);
+    (void)in, (void)out, (void)err;
+  }
+  // Bytes in and out as they are, never a CR added or taken away: the trace,
+  // the record and every message are the same as on Linux.
+  _fmode = _O_BINARY;
+  for (std::FILE* f : {stdin, stdout, stderr}) {
+    const int fd = ::_fileno(f);
+    if (OsHandle(fd) != INVALID_HANDLE_VALUE) ::_setmode(fd, _O_BINARY);
+  }
+  // The messages are UTF-8; a console shows them so while the game runs.
+  DWORD mode = 0;
+  const HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
+  if (err && err != INVALID_HANDLE_VALUE && ::GetConsoleMode(err, &mode)) {
+    const UINT cp = ::GetConsoleOutputCP();
+    if (cp != CP_UTF8 && ::SetConsoleOutputCP(CP_UTF8)) {
+      g_console_output_cp = cp;
+      std::atexit(RestoreConsoleOutput);
+    }
+  }
+  // The arguments as the player typed them, in UTF-8 like every other name;
+  // the C runtime's are in the code page of the moment, which loses letters.
+  int n = 0;
+  if (wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &n)) {
+    static std::vector<std::string> args;
+    static std::vector<char*> pointers;
+    args.clear();
+    for (int i = 0; i < n; ++i) args.push_back(Narrow(wide[i], std::wcslen(wide[i])));
+    ::LocalFree(wide);
+    pointers.clear();
+    for (std::string& a : args) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    argc = n;
+    argv = pointers.data();
+  }
+}
+
+std::optional<FileIdentity> IdentityOf(const std::string& name) {
+  const std::wstring full = FullPath(Wide(name));
+  if (Handle h{OpenToLook(full)}) return IdentityOfHandle(h.h, {});
+  if (::GetLastError() != ERROR_FILE_NOT_FOUND) return std::nullopt;  // cannot be told; opening it will say why
+  // A name not made yet: its folder's identity and the name it would get.
+  std::size_t slash = full.size();
+  while (slash > 0 && !IsSlash(full[slash - 1])) --slash;
+  if (slash == 0 || slash == full.size()) return std::nullopt;
+  std::wstring folder = full.substr(0, slash);
+  // The root keeps its backslash ("C:\"); any other folder loses it.
+  if (folder.size() > 1 && folder[folder.size() - 2] != L':') folder.pop_back();
+  Handle f{OpenToLook(folder)};
+  if (!f) return std::nullopt;
+  return IdentityOfHandle(f.h, FoldedLeaf(full.substr(slash)));
+}
+
+bool StartsOutsideCurrentFolder(std::string_view path) {
+  return !path.empty() && (path[0] == '/' || path[0] == '\\' || path.find(':') != std::string_view::npos);
+}
+
+bool LeadsUp(std::string_view part) {
+  // Windows drops the dots and spaces that end a name, so "... " may be "..".
+  if (part.find_first_not_of(". ") != std::string_view::npos) return false;
+  return std::count(part.begin(), part.end(), '.') >= 2;
+}
+
+NameKind WhatIsAt(const std::string& path) {
+  const std::wstring w = Wide(path);
+  const DWORD attributes = ::GetFileAttributesW(w.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return NameKind::kFree;
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return NameKind::kOther;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return NameKind::kDirectory;
+  if (IsNamedPipePath(FullPath(w))) return NameKind::kOther;
+  // A device's name (NUL, CON) looks like a file's in any folder.
+  Handle h{OpenToLook(w, FILE_FLAG_OPEN_REPARSE_POINT)};
+  if (h && ::GetFileType(h.h) != FILE_TYPE_DISK) return NameKind::kOther;
+  return NameKind::kPlainFile;
+}
+
+std::FILE* OpenPlainFileForReading(const std::string& path, Failure* why) {
+  auto failed = [why](DWORD err) {
+    const int e = ErrnoOf(err);
+    Fault fault = Fault::kOther;
+    if (e == ENOENT || e == ENOTDIR) fault = Fault::kMissing;
+    if (err == ERROR_ACCESS_DENIED || err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION)
+      fault = Fault::kDenied;
+    // A named pipe whose every end is taken: it is no plain file either way.
+    if (err == ERROR_PIPE_BUSY) fault = Fault::kNotPlainFile;
+    Tell(why, {fault, Reason(err)});
+    return nullptr;
+  };
+  const std::wstring w = Wide(path);
+  // Backup semantics: a folder opens as well, so it can be told apart from a
+  // file that may not be read. A named pipe without a free end fails at once;
+  // it is never waited for.
+  Handle h{::CreateFileW(w.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                         nullptr)};
+  if (!h) return failed(::GetLastError());
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool disk = ::GetFileType(h.h) == FILE_TYPE_DISK;
+  if (disk && ::GetFileInformationByHandle(h.h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    Tell(why, {Fault::kDirectory, std::strerror(EISDIR)});
+    return nullptr;
+  }
+  if (!disk) {
+    Tell(why, {Fault::kNotPlainFile, "not a regular file"});
+    return nullptr;
+  }
+  DWORD err = 0;
+  std::FILE* f = StreamOf(h.Release(), _O_RDONLY, "rb", &err);
+  if (!f) return failed(err);
+  return f;
+}
+
+std::FILE* OpenOutput(const std::string& path, Failure* why) {
+  const std::wstring w = Wide(path);
+  // OPEN_ALWAYS: made when missing, kept as it is when there.
+  Handle h{::CreateFileW(w.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)};
+  if (!h) {
+    const DWORD err = ::GetLastError();
+    // A named pipe nobody serves, or whose every end is taken, has no reader to wait for.
+    if (err == ERROR_PIPE_BUSY || (err == ERROR_FILE_NOT_FOUND && IsNamedPipePath(FullPath(w)))) {
+      Tell(why, {Fault::kNoReader, Reason(err)});
+      return nullptr;
+    }
+    const DWORD attributes = ::GetFileAttributesW(w.c_str());
+    if (err == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      Tell(why, {Fault::kOther, std::strerror(EISDIR)});
+      return nullptr;
+    }
+    Tell(why, {Fault::kOther, Reason(err)});
+    return nullptr;
+  }
+  DWORD err = 0;
+  std::FILE* f = StreamOf(h.Release(), _O_WRONLY, "wb", &err);
+  if (!f) Tell(why, {Fault::kOther, Reason(err)});
+  return f;
+}
+
+void EmptyIfPlainFile(std::FILE* out) {
+  if (!out) return;
+  const HANDLE h = OsHandle(::_fileno(out));
+  if (h == INVALID_HANDLE_VALUE || ::GetFileType(h) != FILE_TYPE_DISK) return;
+  LARGE_INTEGER start{};
+  // Written over from the start all the same when it fails; the write says what is wrong.
+  if (::SetFilePointerEx(h, start, nullptr, FILE_BEGIN)) ::SetEndOfFile(h);
+}
+
+std::FILE* CreateTemporaryFile(const std::string& folder, std::string* name, std::string* reason) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static std::atomic<unsigned> counter{0};
+  const std::string prefix = folder.empty() || folder.back() == '/' || folder.back() == '\\' ? folder : folder + "/";
+  DWORD err = ERROR_FILE_EXISTS;
+  for (int attempt = 0; attempt < 100 && (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS); ++attempt) {
+    // A name hard to guess; CREATE_NEW makes the file, and only it, whatever
+    // anyone has put in the folder.
+    std::uint64_t bits = (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 32) ^ ::GetTickCount64() ^
+                         (static_cast<std::uint64_t>(counter++) * 0x9E3779B97F4A7C15ull);
+    LARGE_INTEGER now;
+    if (::QueryPerformanceCounter(&now)) bits ^= static_cast<std::uint64_t>(now.QuadPart) * 0xBF58476D1CE4E5B9ull;
+    std::string temp = prefix + ".lander-";
+    for (int i = 0; i < 10; ++i) {
+      temp.push_back(kLetters[bits % (sizeof kLetters - 1)]);
+      bits /= sizeof kLetters - 1;
+    }
+    const std::wstring w = Wide(temp);
+    Handle h{::CreateFileW(w.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    if (!h) {
+      err = ::GetLastError();
+      continue;
+    }
+    if (::GetFileType(h.h) != FILE_TYPE_DISK) {
+      *reason = "its temporary file was tampered with";
+      return nullptr;
+    }
+    std::FILE* f = StreamOf(h.Release(), _O_WRONLY, "wb", &err);
+    if (!f) {
+      ::DeleteFileW(w.c_str());
+      break;
+    }
+    *name = std::move(temp);
+    return f;
+  }
+  *reason = Reason(err);
+  return nullptr;
+}
+
+Failure RenameNoReplace(const std::string& from, const std::string& to) {
+  // Without MOVEFILE_REPLACE_EXISTING the move refuses any name that is taken, in the one step.
+  if (::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), 0)) return {};
+  const DWORD err = ::GetLastError();
+  return {err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS ? Fault::kExists : Fault::kOther, Reason(err)};
+}
+
+Failure RenameReplacing(const std::string& from, const std::string& to) {
+  if (::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
+  const DWORD err = ::GetLastError();
+  return {err == ERROR_DIR_NOT_EMPTY || err == ERROR_ALREADY_EXISTS ? Fault::kExists : Fault::kOther, Reason(err)};
+}
+
+bool RemoveFile(const std::string& path) { return ::DeleteFileW(Wide(path).c_str()) != 0; }
+
+void MakeFolders(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(Wide(path)), ignored);
+}
+
+std::FILE* OpenForReading(const std::string& path) { return ::_wfopen(Wide(path).c_str(), L"rb"); }
+
+StreamKind KindOf(Descriptor d) {
+  const HANDLE h = OsHandle(d);
+  if (h == INVALID_HANDLE_VALUE) return StreamKind::kClosed;
+  switch (::GetFileType(h)) {
+    case FILE_TYPE_DISK:
+      return StreamKind::kPlainFile;
+    case FILE_TYPE_PIPE:
+      // Sockets look like pipes here; the game treats both alike.
+      return StreamKind::kPipe;
+    case FILE_TYPE_CHAR:
+      return StreamKind::kDevice;
+    default:
+      return ::GetLastError() == NO_ERROR ? StreamKind::kOther : StreamKind::kClosed;
+  }
+}
+
+Descriptor DescriptorOf(std::FILE* stream) {
+  const int fd = stream ? ::_fileno(stream) : -1;
+  return fd >= 0 ? fd : kNoDescriptor;
+}
+
+bool WriteWhole(Descriptor d, std::string_view bytes, std::string* reason) {
+  const HANDLE h = OsHandle(d);
+  if (h == INVALID_HANDLE_VALUE) {
+    *reason = std::strerror(EBADF);
+    return false;
+  }
+  std::size_t done = 0;
+  DWORD err = 0;
+  while (done < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+    DWORD n = 0;
+    if (!::WriteFile(h, bytes.data() + done, chunk, &n, nullptr)) {
+      err = ::GetLastError();
+      break;
+    }
+    if (n == 0) {
+      err = ERROR_WRITE_FAULT;
+      break;
+    }
+    done += n;
+  }
+  if (done == bytes.size()) return true;
+  if (done > 0 && ::GetFileType(h) == FILE_TYPE_DISK) {
+    // Part of the bytes went in: the file is cut back to where they began.
+    LARGE_INTEGER zero{}, end{};
+    if (::SetFilePointerEx(h, zero, &end, FILE_CURRENT) && end.QuadPart >= static_cast<LONGLONG>(done)) {
+      LARGE_INTEGER start;
+      start.QuadPart = end.QuadPart - static_cast<LONGLONG>(done);
+      if (::SetFilePointerEx(h, start, nullptr, FILE_BEGIN)) ::SetEndOfFile(h);
+    }
+  }
+  *reason = Reason(err != 0 ? err : ERROR_WRITE_FAULT);
+  return false;
+}
+
+ReadResult Read(Descriptor d, void* buffer, std::size_t size) {
+  const HANDLE h = OsHandle(d);
+  if (h == INVALID_HANDLE_VALUE) return {ReadStatus::kFailed, 0, std::strerror(EBADF)};
+  DWORD n = 0;
+  const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+  if (::ReadFile(h, buffer, want, &n, nullptr)) {
+    if (n > 0) return {ReadStatus::kData, n, {}};
+    return {ReadStatus::kEnd, 0, {}};
+  }
+  const DWORD err = ::GetLastError();
+  // The writer has gone: the end of the input.
+  if (err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF) return {ReadStatus::kEnd, 0, {}};
+  // Cut short by a stop.
+  if (err == ERROR_OPERATION_ABORTED) return {ReadStatus::kInterrupted, 0, {}};
+  // A pipe someone set not to wait.
+  if (err == ERROR_NO_DATA) return {ReadStatus::kNotReady, 0, {}};
+  return {ReadStatus::kFailed, 0, Reason(err)};
+}
+
+Readiness InputReadiness(Descriptor d) {
+  const HANDLE h = OsHandle(d);
+  if (h == INVALID_HANDLE_VALUE) return Readiness::kReady;
+  switch (::GetFileType(h)) {
+    case FILE_TYPE_PIPE: {
+      DWORD available = 0;
+      // A pipe that cannot be looked into has ended or failed: the read says which.
+      if (!::PeekNamedPipe(h, nullptr, 0, nullptr, &available, nullptr)) return Readiness::kReady;
+      return available > 0 ? Readiness::kReady : Readiness::kNotYet;
+    }
+    case FILE_TYPE_CHAR:
+      // A console has input waiting when its handle is signalled; any other device answers at once.
+      return ::WaitForSingleObject(h, 0) == WAIT_TIMEOUT ? Readiness::kNotYet : Readiness::kReady;
+    default:
+      // A file always has its next bytes, or its end, at once.
+      return Readiness::kReady;
+  }
+}
+
+void WaitForInput(Descriptor d) {
+  const HANDLE h = OsHandle(d);
+  const bool console = h != INVALID_HANDLE_VALUE && ::GetFileType(h) == FILE_TYPE_CHAR;
+  // A pipe cannot be waited on: it is looked into every few milliseconds,
+  // which costs the processor nothing worth telling, until data or a stop comes.
+  while (InputReadiness(d) == Readiness::kNotYet) {
+    if (g_stop && g_stop->load() != 0) return;
+    if (console) {
+      const HANDLE both[] = {h, WakeEvent()};
+      ::WaitForMultipleObjects(2, both, FALSE, INFINITE);
+      return;
+    }
+    if (::WaitForSingleObject(WakeEvent(), 10) == WAIT_OBJECT_0) return;
+  }
+}
+
+void CatchStopSignals(std::atomic<int>& stop) {
+  static_assert(std::atomic<int>::is_always_lock_free, "the handler writes the flag");
+  g_stop = &stop;
+  WakeEvent();
+  // The thread that reads standard input, so that a stop can cut its wait short.
+  if (!g_main_thread) {
+    ::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(), &g_main_thread, 0, FALSE,
+                      DUPLICATE_SAME_ACCESS);
+  }
+  // Ctrl+C and Ctrl+Break in the console, and the console closed.
+  ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+void IgnoreOutputSignals() {
+  // Windows has no such signals: a write to a closed pipe or a full disk
+  // fails with an error already.
+}
+
+std::string ProgramFile() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return {};
+    if (n < path.size()) {
+      path.resize(n);
+      return Narrow(path);
+    }
+    if (path.size() >= 32768) return {};
+    path.resize(path.size() * 2);
+  }
+}
+
+namespace {
+
+std::string KnownFolder(REFKNOWNFOLDERID id) {
+  wchar_t* path = nullptr;
+  std::string found;
+  if (SUCCEEDED(::SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path)) && path)
+    found = Narrow(path, std::wcslen(path));
+  ::CoTaskMemFree(path);
+  return found;
+}
+
+}  // namespace
+
+std::string HomeFolder() {
+  if (std::string profile = KnownFolder(FOLDERID_Profile); !profile.empty()) return profile;
+  if (const wchar_t* home = ::_wgetenv(L"USERPROFILE"); home && *home) return Narrow(home, std::wcslen(home));
+  return {};
+}
+
+namespace {
+
+// A known folder with '/' between its parts: one kind of slash in every name
+// the game makes from it.
+std::string SlashedKnownFolder(REFKNOWNFOLDERID id) {
+  std::string folder = KnownFolder(id);
+  std::replace(folder.begin(), folder.end(), '\\', '/');
+  while (folder.size() > 3 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+}  // namespace
+
+std::string SettingsFolder() {
+  const std::string roaming = SlashedKnownFolder(FOLDERID_RoamingAppData);
+  return roaming.empty() ? std::string() : roaming + "/Lander";
+}
+
+std::string PicturesFolder() { return SlashedKnownFolder(FOLDERID_Pictures); }
+
+bool HasGraphicsDevice() {
+  // Every Windows draws through its display adapter's driver.
+  return true;
+}
+
+bool InSharedMemory(const void*) {
+  // A window's pixels are never shared with an X server here.
+  return false;
+}
+
+void SleepUntil(std::chrono::steady_clock::time_point deadline) {
+  const auto left = deadline - std::chrono::steady_clock::now();
+  if (left <= std::chrono::steady_clock::duration::zero()) return;
+  // A waitable timer keeps to the tick of the system's finest timer rather
+  // than the default 15.6 ms; a stop wakes the sleep.
+  struct Timer {
+    HANDLE h;
+    Timer() {
+      h = ::CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
+      if (!h) h = ::CreateWaitableTimerW(nullptr, TRUE, nullptr);
+    }
+    ~Timer() {
+      if (h) ::CloseHandle(h);
+    }
+  };
+  thread_local Timer timer;
+  const auto hundreds = std::chrono::duration_cast<std::chrono::duration<long long, std::ratio<1, 10000000>>>(left);
+  LARGE_INTEGER due;
+  due.QuadPart = -std::max<long long>(1, hundreds.count());  // negative: from now
+  if (timer.h && ::SetWaitableTimer(timer.h, &due, 0, nullptr, nullptr, FALSE)) {
+    const HANDLE both[] = {timer.h, WakeEvent()};
+    ::WaitForMultipleObjects(2, both, FALSE, INFINITE);
+    return;
+  }
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  ::WaitForSingleObject(WakeEvent(), static_cast<DWORD>(std::min<long long>(ms, 0x7FFFFFFF)));
+}
+
+}  // namespace platform::system
