@@ -8,6 +8,7 @@
 
 #include "platform/display/picture.h"
 #include "platform/system/system.h"
+#include "platform/values/picture_name.h"
 #include "platform/values/shown_name.h"
 
 namespace platform {
@@ -111,10 +112,7 @@ std::string RefusedReplayPicture(const std::string& file, bool may_leave_folder)
     return "a replay writes its pictures only into the current folder (--allow-shot-paths lets it write elsewhere)";
   }
   const std::string leaf = slash == std::string::npos ? file : file.substr(slash + 1);
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  const bool png = leaf.size() > 4 && lower(leaf[leaf.size() - 4]) == '.' && lower(leaf[leaf.size() - 3]) == 'p' &&
-                   lower(leaf[leaf.size() - 2]) == 'n' && lower(leaf[leaf.size() - 1]) == 'g';
-  if (leaf.empty() || leaf[0] == '.' || !png) {
+  if (!IsPictureLeaf(leaf)) {
     return "a replay's picture is a name ending in .png that does not start with a dot";
   }
   return {};
