@@ -14,13 +14,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <map>
 #include <optional>
 
 #include "platform/host/wait_loop.h"
 #include "platform/input/gamepad.h"
 #include "platform/sdl/bell.h"
 #include "platform/sdl/canvas.h"
+#include "platform/sdl/controllers.h"
 #include "platform/sdl/sdl_handles.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/window_core.h"
@@ -28,13 +28,6 @@
 #include "platform/values/stop_signals.h"
 
 namespace platform {
-
-// The controller's numbers in the PC keyboard's table are SDL's.
-static_assert(kPadA == SDL_CONTROLLER_BUTTON_A && kPadB == SDL_CONTROLLER_BUTTON_B &&
-              kPadBack == SDL_CONTROLLER_BUTTON_BACK && kPadStart == SDL_CONTROLLER_BUTTON_START);
-static_assert(kPadUp == SDL_CONTROLLER_BUTTON_DPAD_UP && kPadDown == SDL_CONTROLLER_BUTTON_DPAD_DOWN &&
-              kPadLeft == SDL_CONTROLLER_BUTTON_DPAD_LEFT && kPadRight == SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
-static_assert(kPadLeftX == SDL_CONTROLLER_AXIS_LEFTX && kPadLeftY == SDL_CONTROLLER_AXIS_LEFTY);
 
 namespace {
 
@@ -86,9 +79,7 @@ class SdlWindow final : public Presenter, private EventPort {
     bell_.SetMuted(options.mute);
     SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
     SDL_StartTextInput();
-    // Controllers plugged in now and later all announce themselves with
-    // an "added" event; without the subsystem the game is keyboard only.
-    pads_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    controllers_.Start();
     if (options.sound) bell_.Open();
     g_woken_on_stop = false;
     if (SDL_InitSubSystem(SDL_INIT_TIMER) == 0) stop_timer_ = SdlTimer(SDL_AddTimer(kStopCheckMs, WakeOnStop, nullptr));
@@ -269,10 +260,11 @@ class SdlWindow final : public Presenter, private EventPort {
   void HandleController(const SDL_Event& e, KeyTranslator::Output& out) {
     switch (e.type) {
       case SDL_CONTROLLERDEVICEADDED:
-        OpenController(e.cdevice.which);
+        controllers_.Added(e.cdevice.which);
         break;
       case SDL_CONTROLLERDEVICEREMOVED:
-        CloseController(e.cdevice.which);
+        pad_.Removed(e.cdevice.which);
+        controllers_.Removed(e.cdevice.which);
         break;
       case SDL_CONTROLLERBUTTONDOWN:
         if (paused_) {
@@ -347,20 +339,6 @@ class SdlWindow final : public Presenter, private EventPort {
     }
   }
 
-  // A controller plugged in (or there at the start), by its device index.
-  void OpenController(int index) {
-    if (!pads_) return;
-    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(index);
-    if (id < 0 || controllers_.count(id)) return;
-    if (SDL_GameController* controller = SDL_GameControllerOpen(index)) controllers_[id].reset(controller);
-  }
-
-  // A controller unplugged, by its instance number.
-  void CloseController(SDL_JoystickID id) {
-    pad_.Removed(id);
-    controllers_.erase(id);
-  }
-
   void ToggleFullscreen() {
     fullscreen_ = !fullscreen_;
     if (SDL_SetWindowFullscreen(window_.get(), fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
@@ -375,7 +353,7 @@ class SdlWindow final : public Presenter, private EventPort {
   SdlVideo video_;
   WindowHandle window_;
   std::unique_ptr<Canvas> canvas_;
-  std::map<SDL_JoystickID, ControllerHandle> controllers_;
+  SdlControllers controllers_;
   Bell bell_;
   SdlTimer stop_timer_;
 
@@ -392,7 +370,6 @@ class SdlWindow final : public Presenter, private EventPort {
 
   KeyTranslator keys_;
   GamepadTranslator pad_;
-  bool pads_ = false;
 };
 
 }  // namespace
