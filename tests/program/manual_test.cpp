@@ -81,9 +81,11 @@ TEST(Manual, NamesTheSettingsFileAndWhatThePackageShips) {
   EXPECT_NE(page.find("lander/lander.conf", files), std::string::npos);
   const std::size_t see_also = page.find(".SH SEE ALSO");
   ASSERT_NE(see_also, std::string::npos);
-  // The README the package installs (debian/lander.docs), by its installed name.
+  // The README and the developers' pages the package installs (debian/lander.docs), by their
+  // installed names.
   EXPECT_NE(page.find("/usr/share/doc/lander/README.md", see_also), std::string::npos);
-  EXPECT_EQ(Slurp(std::string(LANDER_SOURCE_DIR) + "/debian/lander.docs"), "README.md\n");
+  EXPECT_NE(page.find("/usr/share/doc/lander/docs/formats.md", see_also), std::string::npos);
+  EXPECT_EQ(Slurp(std::string(LANDER_SOURCE_DIR) + "/debian/lander.docs"), "README.md\ndocs\n");
 }
 
 TEST(Manual, LintsClean) {

@@ -43,6 +43,7 @@ contents="$(dpkg-deb -c "$deb" | awk '{print $6}')"
 for f in ./usr/games/lander ./usr/share/games/lander/LOGO.DIZ ./usr/share/applications/lander.desktop \
          ./usr/share/metainfo/lander.metainfo.xml ./usr/share/man/man6/lander.6.gz \
          ./usr/share/doc/lander/copyright ./usr/share/doc/lander/README.md.gz \
+         ./usr/share/doc/lander/docs/design.md.gz ./usr/share/doc/lander/docs/formats.md.gz \
          ./usr/share/icons/hicolor/{48x48,64x64,128x128,256x256}/apps/lander.png; do
   grep -qxF "$f" <<<"$contents" || fail "the package lacks $f"
 done

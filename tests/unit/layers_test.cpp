@@ -1,4 +1,5 @@
-// The layer rule: every include of the product between two folders is an edge the README's table allows.
+// The layer rule: every include of the product between two folders is an edge the layer table of
+// docs/design.md allows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,16 +26,16 @@ using LayerTable = std::map<std::string, std::set<std::string>>;
 // The folders of the product; tests, benchmarks, fuzzers and tools are not.
 const char* const kProductFolders[] = {"app", "game", "flight", "effects", "platform"};
 
-// The block after the marker line of the README: a row names a folder and
+// The block after the marker line of the design page (docs/design.md): a row names a folder and
 // the folders it may include; a line starting with a space goes on with the
 // row above; words that do not end in a slash are comments.
-LayerTable ReadLayerTable(const fs::path& readme, std::string& error) {
-  std::ifstream in(readme);
+LayerTable ReadLayerTable(const fs::path& page, std::string& error) {
+  std::ifstream in(page);
   std::string line;
   while (std::getline(in, line) && line.find("<!-- the layer table") == std::string::npos) {
   }
   if (!std::getline(in, line) || line.rfind("```", 0) != 0) {
-    error = readme.string() + ": no fenced block after the layer table's marker line";
+    error = page.string() + ": no fenced block after the layer table's marker line";
     return {};
   }
   LayerTable table;
@@ -60,7 +61,7 @@ LayerTable ReadLayerTable(const fs::path& readme, std::string& error) {
       }
     }
   }
-  error = readme.string() + ": the layer table's block is not closed";
+  error = page.string() + ": the layer table's block is not closed";
   return {};
 }
 
@@ -141,18 +142,18 @@ std::string Lines(const std::vector<std::string>& lines) {
   return out;
 }
 
-TEST(Layers, EveryIncludeOfTheProductIsAnEdgeOfTheReadmesTable) {
+TEST(Layers, EveryIncludeOfTheProductIsAnEdgeOfTheDesignPagesTable) {
   std::string error;
-  const LayerTable table = ReadLayerTable(fs::path(LANDER_SOURCE_DIR) / "README.md", error);
+  const LayerTable table = ReadLayerTable(fs::path(LANDER_SOURCE_DIR) / "docs" / "design.md", error);
   ASSERT_EQ(error, "");
   ASSERT_TRUE(table.count("app/") && table.count("platform/values/")) << "the table was not read";
   const auto faults = CheckLayers(LANDER_SOURCE_DIR, table);
   EXPECT_TRUE(faults.empty()) << Lines(faults);
 }
 
-TEST(Layers, TheReadmesTableRunsOneWay) {
+TEST(Layers, TheDesignPagesTableRunsOneWay) {
   std::string error;
-  const LayerTable table = ReadLayerTable(fs::path(LANDER_SOURCE_DIR) / "README.md", error);
+  const LayerTable table = ReadLayerTable(fs::path(LANDER_SOURCE_DIR) / "docs" / "design.md", error);
   ASSERT_EQ(error, "");
   const auto loop = FindLoop(table);
   std::string shown;
@@ -170,9 +171,9 @@ class LayersFixture : public ::testing::Test {
     std::ofstream(temp_.path() / file) << text;
   }
   std::vector<std::string> Check(const std::string& table_text) {
-    Write("README.md", "# x\n<!-- the layer table -->\n```\nfolder  may include\n" + table_text + "```\n");
+    Write("design.md", "# x\n<!-- the layer table -->\n```\nfolder  may include\n" + table_text + "```\n");
     std::string error;
-    const LayerTable table = ReadLayerTable(temp_.path() / "README.md", error);
+    const LayerTable table = ReadLayerTable(temp_.path() / "design.md", error);
     EXPECT_EQ(error, "");
     return CheckLayers(temp_.path(), table);
   }
@@ -207,12 +208,12 @@ TEST_F(LayersFixture, CatchesAnIncludeAgainstTheTable) {
 
 TEST_F(LayersFixture, FindsALoopInTheTable) {
   std::string error;
-  Write("README.md", "<!-- the layer table -->\n```\nfolder\na/ b/\nb/ c/\nc/ a/\nd/\n```\n");
-  const LayerTable table = ReadLayerTable(temp_.path() / "README.md", error);
+  Write("design.md", "<!-- the layer table -->\n```\nfolder\na/ b/\nb/ c/\nc/ a/\nd/\n```\n");
+  const LayerTable table = ReadLayerTable(temp_.path() / "design.md", error);
   ASSERT_EQ(error, "");
   EXPECT_EQ(FindLoop(table), (std::vector<std::string>{"a/", "b/", "c/", "a/"}));
-  Write("README.md", "<!-- the layer table -->\n```\nfolder\na/ b/ c/\nb/ c/\nc/\n```\n");
-  EXPECT_TRUE(FindLoop(ReadLayerTable(temp_.path() / "README.md", error)).empty());
+  Write("design.md", "<!-- the layer table -->\n```\nfolder\na/ b/ c/\nb/ c/\nc/\n```\n");
+  EXPECT_TRUE(FindLoop(ReadLayerTable(temp_.path() / "design.md", error)).empty());
 }
 
 }  // namespace
