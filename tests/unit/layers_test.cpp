@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "support/program.h"
+#include "support/files.h"
 
 namespace {
 

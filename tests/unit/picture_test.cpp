@@ -1,6 +1,6 @@
 // Tests of the monitor's picture: colour widening, RGBA conversion, raw hashes and PNG files.
 #include "platform/display/picture.h"
-#include "support/program.h"
+#include "support/files.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 // A fresh directory for one test, removed with everything in it afterwards.
 using TempDir = testing_support::TempFolder;
 
-void Touch(const std::string& path) { std::ofstream(path) << "x"; }
+[[maybe_unused]] void Touch(const std::string& path) { std::ofstream(path) << "x"; }
 
 // A screen in `mode` whose visual page holds a pattern that uses every
 // colour and differs from pixel to pixel, and whose hidden page (if any) holds
@@ -251,6 +251,8 @@ TEST(WritePng, FailuresSayWhyAndLeaveNothingBehind) {
   EXPECT_EQ(files, 0) << "no temporary file stays after a failure";
 }
 
+// Windows spells the folder with backslashes and has no links for everyone.
+#ifndef _WIN32
 TEST(NextScreenshotName, TakesTheFirstFreeNumberAndNeverAnExistingName) {
   TempDir dir;
   EXPECT_EQ(platform::NextScreenshotName(dir.path()), dir / "lander-0001.png");
@@ -274,6 +276,7 @@ TEST(NextScreenshotName, TakesTheFirstFreeNumberAndNeverAnExistingName) {
   }
   EXPECT_EQ(platform::NextScreenshotName(full.path()), full / "lander-10000.png");
 }
+#endif
 
 TEST(NextScreenshotName, TheCurrentDirectoryGivesABareName) {
   const std::string name = platform::NextScreenshotName();
