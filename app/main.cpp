@@ -14,6 +14,7 @@
 #include "platform/input/stdin_stream.h"
 #include "platform/machine/screenshots.h"
 #include "platform/sdl/sdl_window.h"
+#include "platform/system/system.h"
 #include "platform/values/shown_name.h"
 #include "platform/values/stop_signals.h"
 
@@ -27,6 +28,10 @@ int UsageError(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened: a closed standard output or error would be
+  // taken by the next file opened (the record, the trace, the window's
+  // connection) and get the console text or the messages.
+  const int closed = platform::system::OpenClosedStandardDescriptors();
   // Bytes in and out unchanged, and the arguments in UTF-8, on every system.
   platform::system::InitialiseProcess(argc, argv);
   // A closed pipe or the file size limit fails a write; it never kills the game.
@@ -88,7 +93,8 @@ int main(int argc, char** argv) {
   config.shot_rules.replay_may_leave_folder = options.allow_shot_paths;
   // The player's picture is what the window showed: 4:3, enlarged sharply.
   config.enlarge_player_shots = platform::ToSeenRgba;
-  config.console.out = stdout;
+  // Nobody reads a standard output that was closed: its text is dropped.
+  config.console.out = (closed & 2) != 0 ? nullptr : stdout;
   config.console.stdin_redirected = config.keys == app::SessionConfig::Keys::kStdin;
   config.console.stdout_redirected = platform::OutputIsRedirected(1);
   config.handle_stop_signals = true;

@@ -281,7 +281,7 @@ std::string HelpText() {
          "                   folder of user-dirs.dirs, else ~/Pictures, in Lander/)\n"
          "  --allow-shot-paths\n"
          "                   let a replay's shot events write outside the current\n"
-         "                   folder (absolute names, names through ..)\n"
+         "                   folder (names with a folder part, absolute, through ..)\n"
          "  --config FILE    read the settings from FILE instead of the player's\n"
          "                   settings file (see Settings)\n"
          "  --no-config      read no settings file\n"

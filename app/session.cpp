@@ -25,6 +25,7 @@ namespace {
 // ahead. A named pipe with no reader is refused instead of waiting for one.
 struct OutFile {
   std::FILE* f = nullptr;
+  std::string made;  // the name of the file this run made, until the run goes ahead
   OutFile() = default;
   OutFile(const OutFile&) = delete;
   OutFile& operator=(const OutFile&) = delete;
@@ -34,8 +35,17 @@ struct OutFile {
   // Opens without emptying; Empty follows once every output is open.
   bool Open(const std::string& path) {
     platform::system::Failure why;
-    f = platform::system::OpenOutput(path, &why);
-    if (f) return true;
+    bool created = false;
+    f = platform::system::OpenOutput(path, &why, &created);
+    if (created) made = path;
+    if (f) {
+      // Locked for the run: two games writing one file would leave neither's lines.
+      if (platform::system::LockForWriting(f).fault != platform::system::Fault::kBusy) return true;
+      std::fprintf(stderr, "lander: %s is in use: another game is writing it; nothing was written\n",
+                   platform::ShownName(path).c_str());
+      Abandon();
+      return false;
+    }
     if (why.fault == platform::system::Fault::kNoReader) {
       std::fprintf(stderr, "lander: %s is a named pipe that nobody reads; start its reader first\n",
                    platform::ShownName(path).c_str());
@@ -48,6 +58,14 @@ struct OutFile {
   // A plain file starts empty; a pipe or a device has nothing to empty.
   void Empty() {
     if (f) platform::system::EmptyIfPlainFile(f);
+    made.clear();
+  }
+  // The run does not go ahead: a file it made is taken back.
+  void Abandon() {
+    if (f) std::fclose(f);
+    f = nullptr;
+    if (!made.empty()) platform::system::RemoveFile(made);
+    made.clear();
   }
 };
 
@@ -143,6 +161,8 @@ bool Session::OpenOutputs(int* status) {
     return false;
   }
   if (!config_.trace.empty() && !p.trace_file.Open(config_.trace)) {
+    // Nothing is written: a record made for this run goes again.
+    p.record_file.Abandon();
     *status = 2;
     return false;
   }

@@ -30,6 +30,7 @@ TYPES = {
     ".wasm": "application/wasm",
     ".css": "text/css; charset=utf-8",
     ".json": "application/json",
+    ".webmanifest": "application/manifest+json",
     ".png": "image/png",
     ".replay": "text/plain; charset=utf-8",
     ".txt": "text/plain; charset=utf-8",

@@ -93,6 +93,21 @@ def main():
     rows.append(("navigation start to the first title picture, headless Chromium",
                  f"median {statistics.median(starts):.0f} ms (of {args.runs}: {min(starts):.0f}-{max(starts):.0f} ms)"))
 
+    # The same from the service worker's cache: one load installs it, the
+    # reloads after it (with the network off) take every file from the cache.
+    def from_cache(b):
+        b.wait_for("navigator.serviceWorker.controller !== null && landerPage.firstPictureAt !== null", 30)
+        b.send("Network.emulateNetworkConditions", {"offline": True, "latency": 0, "downloadThroughput": -1,
+                                                    "uploadThroughput": -1})
+        times = []
+        for _ in range(args.runs):
+            b.navigate(b.evaluate("location.href"))
+            times.append(b.wait_for("landerPage.firstPictureAt", 30))
+        return times
+    cached = with_page(plain, "", from_cache)
+    rows.append(("the same from the service worker's cache, network off",
+                 f"median {statistics.median(cached):.0f} ms (of {args.runs}: {min(cached):.0f}-{max(cached):.0f} ms)"))
+
     # The timedemo, page and native, of the same replay in the same run;
     # without its shots, since the desktop encodes its pictures inside the
     # timed run and the browser after it.

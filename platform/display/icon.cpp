@@ -16,26 +16,29 @@ namespace {
 struct Pen {
   ScreenState& s;
   double k;
+  double top;  // the picture's row at the screen's top
 
   // A solid disc: the game's circle, filled with rows.
   void Disc(double cx, double cy, double r, int colour) const {
     const double x0 = cx * k, y0 = cy * k, rr = r * k;
     for (double dy = -rr; dy <= rr; dy += 1.0) {
       const double half = std::sqrt(std::max(0.0, rr * rr - dy * dy));
-      DrawLine(s, std::round(x0 - half), std::round(y0 + dy), std::round(x0 + half), std::round(y0 + dy), colour);
+      const double row = std::round(y0 + dy) - top;
+      DrawLine(s, std::round(x0 - half), row, std::round(x0 + half), row, colour);
     }
-    DrawCircle(s, std::round(x0), std::round(y0), static_cast<float>(rr), colour);
+    DrawCircle(s, std::round(x0), std::round(y0) - top, static_cast<float>(rr), colour);
   }
   // A stroke `width` grid steps wide, drawn as side-by-side lines.
   void Stroke(double x1, double y1, double x2, double y2, double width, int colour) const {
     const int n = std::max(1, static_cast<int>(std::lround(width * k)));
     for (int d = 0; d < n; ++d) {
-      DrawLine(s, std::round(x1 * k) + d, std::round(y1 * k), std::round(x2 * k) + d, std::round(y2 * k), colour);
+      DrawLine(s, std::round(x1 * k) + d, std::round(y1 * k) - top, std::round(x2 * k) + d,
+               std::round(y2 * k) - top, colour);
     }
   }
   void Block(double x1, double y1, double x2, double y2, int fill, int edge) const {
-    const double a = std::round(x1 * k), b = std::round(y1 * k);
-    const double c = std::round(x2 * k) - 1, d = std::round(y2 * k) - 1;
+    const double a = std::round(x1 * k), b = std::round(y1 * k) - top;
+    const double c = std::round(x2 * k) - 1, d = std::round(y2 * k) - 1 - top;
     FillBox(s, a, b, c, d, fill);
     const int n = std::max(1, static_cast<int>(std::lround(k)));
     for (int i = 0; i < n; ++i) DrawBox(s, a + i, b + i, c - i, d - i, edge);
@@ -49,29 +52,37 @@ std::vector<std::uint8_t> IconRgba(int size) {
   auto screen = std::make_unique<ScreenState>();
   ScreenState& s = *screen;
   SetScreenMode(s, Mode640x480);
-  const Pen pen{s, size / 64.0};
-  // The lander: a round body on two splayed legs.
-  pen.Stroke(20, 26, 12, 43, 3, 12);
-  pen.Stroke(39, 26, 47, 43, 3, 12);
-  pen.Disc(31, 19, 13, 10);
-  // The cart on its wheels.
-  pen.Disc(16, 56, 6, 7);
-  pen.Disc(48, 56, 6, 7);
-  pen.Block(4, 43, 60, 55, 12, 7);
-
-  std::vector<std::uint32_t> picture;
-  ToRgba(s, picture);
-  const int width = s.Info().width;
   std::vector<std::uint8_t> out(static_cast<std::size_t>(size) * size * 4);
-  for (int y = 0; y < size; ++y) {
-    for (int x = 0; x < size; ++x) {
-      const std::uint8_t colour = s.VisualPage()[y * width + x];
-      const std::uint32_t p = picture[y * width + x];
-      std::uint8_t* o = &out[(static_cast<std::size_t>(y) * size + x) * 4];
-      o[0] = (p >> 16) & 255;
-      o[1] = (p >> 8) & 255;
-      o[2] = p & 255;
-      o[3] = colour == 0 ? 0 : 255;  // the black of the screen is the see-through background
+  std::vector<std::uint32_t> picture;
+  // An icon taller than the screen is drawn in bands of the screen's rows,
+  // each with the drawing moved up by the rows already done; the drawing
+  // clips what falls off the screen.
+  const int band = s.Info().height;
+  for (int top = 0; top < size; top += band) {
+    ClearScreen(s);
+    const Pen pen{s, size / 64.0, static_cast<double>(top)};
+    // The lander: a round body on two splayed legs.
+    pen.Stroke(20, 26, 12, 43, 3, 12);
+    pen.Stroke(39, 26, 47, 43, 3, 12);
+    pen.Disc(31, 19, 13, 10);
+    // The cart on its wheels.
+    pen.Disc(16, 56, 6, 7);
+    pen.Disc(48, 56, 6, 7);
+    pen.Block(4, 43, 60, 55, 12, 7);
+
+    ToRgba(s, picture);
+    const int width = s.Info().width;
+    for (int y = top; y < std::min(size, top + band); ++y) {
+      for (int x = 0; x < size; ++x) {
+        const std::size_t at = static_cast<std::size_t>(y - top) * width + x;
+        const std::uint8_t colour = s.VisualPage()[at];
+        const std::uint32_t p = picture[at];
+        std::uint8_t* o = &out[(static_cast<std::size_t>(y) * size + x) * 4];
+        o[0] = (p >> 16) & 255;
+        o[1] = (p >> 8) & 255;
+        o[2] = p & 255;
+        o[3] = colour == 0 ? 0 : 255;  // the black of the screen is the see-through background
+      }
     }
   }
   return out;

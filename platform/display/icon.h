@@ -7,7 +7,7 @@
 namespace platform {
 
 inline constexpr int kIconMinSize = 16;
-inline constexpr int kIconMaxSize = 256;
+inline constexpr int kIconMaxSize = 512;  // the page's largest icon
 
 // A size x size picture (kIconMinSize to kIconMaxSize), row-major, four bytes
 // a pixel in the order red, green, blue, alpha. What is not drawn is fully

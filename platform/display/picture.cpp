@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/system/system.h"
+#include "platform/values/stop_signals.h"
 
 namespace platform {
 
@@ -57,20 +58,23 @@ std::uint64_t PictureHash(const ScreenState& s) {
   return h;
 }
 
-std::string NextScreenshotName(const std::string& dir) {
+std::optional<std::string> NextScreenshotName(const std::string& dir) {
   std::string prefix;
   if (!dir.empty() && dir != ".") prefix = dir.back() == '/' ? dir : dir + "/";
   // The name itself is looked at, not where a link leads, so that a dangling
   // link counts as taken: an existing name is never written over. A name that
   // cannot be looked at (a directory that is not there or not searchable) is
   // returned as it is, and writing to it reports why. Past 9999 the numbers
-  // simply grow a digit.
-  for (unsigned long n = 1;; ++n) {
+  // simply grow a digit, up to a bound: a folder that says every name is
+  // taken must not keep the game searching.
+  for (unsigned long n = 1; n <= kMaxScreenshotNumber; ++n) {
+    if (n % 256 == 0) ThrowIfStopSignalled();
     char name[32];
     std::snprintf(name, sizeof name, "lander-%04lu.png", n);
     std::string candidate = prefix + name;
     if (system::WhatIsAt(candidate) == system::NameKind::kFree) return candidate;
   }
+  return std::nullopt;
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,10 @@ bool WriteNewPng(const ScreenState& s, const std::string& path, std::string* err
 bool WriteNewPng(const std::uint32_t* rgba, int width, int height, const std::string& path,
                  std::string* error = nullptr);
 
-// The next free name lander-0001.png, lander-0002.png ... in `dir`.
-std::string NextScreenshotName(const std::string& dir = ".");
+// The next free name lander-0001.png, lander-0002.png ... in `dir`, up to
+// lander-<kMaxScreenshotNumber>.png; nothing when all those are taken. A
+// stop asked for meanwhile ends the search (ProgramExit).
+inline constexpr unsigned long kMaxScreenshotNumber = 99999;
+std::optional<std::string> NextScreenshotName(const std::string& dir = ".");
 
 }  // namespace platform

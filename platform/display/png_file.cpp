@@ -43,8 +43,11 @@ std::optional<std::string> EncodeToTemporary(const std::uint8_t* rgb, int width,
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGB;
+  errno = 0;
   const bool encoded = png_image_write_to_stdio(&image, f, 0, rgb, 0, nullptr) != 0;
-  const std::string png_message = image.message;
+  // libpng says only "Write Error"; the file's own error says why (a full disk).
+  const int encode_errno = std::ferror(f) ? errno : 0;
+  const std::string png_message = encode_errno != 0 ? std::strerror(encode_errno) : image.message;
   png_image_free(&image);
   const bool flushed = encoded && std::fflush(f) == 0 && !std::ferror(f);
   const int write_errno = errno;

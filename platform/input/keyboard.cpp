@@ -44,6 +44,7 @@ void Keyboard::Reset() {
   Discard();
   asks_ = 0;
   pending_shots_ = 0;
+  editing_line_ = false;
 }
 
 void Keyboard::AskForShot() {

@@ -107,6 +107,12 @@ class Keyboard {
   bool SourceGivesLines() const { return source_ && source_->GivesLines(); }
   std::uint64_t asks() const { return asks_; }
 
+  // The game is in its line editor (the menu's answer, the player's name)
+  // and takes the keys of a typed line: a port with an on-screen keyboard
+  // brings it up meanwhile. The keys are the same either way.
+  void SetEditingLine(bool editing) { editing_line_ = editing; }
+  bool EditingLine() const { return editing_line_; }
+
  private:
   // A ring of kCapacity keys, as the PC's keyboard buffer was: keys come and
   // go without taking memory, however many pass through.
@@ -118,6 +124,7 @@ class Keyboard {
   ShotTaker* shots_ = nullptr;
   std::uint64_t asks_ = 0;
   int pending_shots_ = 0;
+  bool editing_line_ = false;
 };
 
 }  // namespace platform

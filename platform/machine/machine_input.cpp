@@ -166,6 +166,14 @@ KeyEvent Machine::AwaitKey(AskFor what) {
 std::optional<std::string> Machine::EditLine() {
   LineView view(screen_);
   LineEditor editor;
+  // The keyboard knows while the line is typed, however the editing ends.
+  struct Editing {
+    Keyboard& keyboard;
+    explicit Editing(Keyboard& k) : keyboard(k) { keyboard.SetEditingLine(true); }
+    ~Editing() { keyboard.SetEditingLine(false); }
+    Editing(const Editing&) = delete;
+    Editing& operator=(const Editing&) = delete;
+  } editing(keyboard_);
   for (;;) {
     view.ShowCursor(editor.pos(), editor.insert());
     KeyEvent key = AwaitKey();

@@ -1,13 +1,14 @@
 // Pictures taken at an ask: both kinds go through WriteNewPng, which only ever makes a new file.
 #include "platform/machine/screenshots.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string_view>
 
 #include "platform/display/picture.h"
 #include "platform/system/system.h"
+#include "platform/values/picture_name.h"
 #include "platform/values/shown_name.h"
 
 namespace platform {
@@ -21,12 +22,26 @@ void Complain(const std::string& text) { std::fprintf(stderr, "lander: %s\n", te
 // backslash taking the next character as it is, the last such line
 // winning. Nothing when the file has no usable line.
 std::optional<std::string> PicturesFromUserDirs(const std::string& file, const std::string& home) {
-  std::ifstream in(file);
+  // A named pipe, a device or a link to /dev/zero is no settings file: it is
+  // opened without waiting, read only when it is a plain file, and never
+  // past kMaxUserDirs bytes.
+  std::FILE* in = system::OpenPlainFileForReading(file, nullptr);
+  if (!in) return std::nullopt;
+  std::string text(kMaxUserDirs, '\0');
+  text.resize(std::fread(text.data(), 1, text.size(), in));
+  std::fclose(in);
   std::optional<std::string> found;
-  std::string line;
   constexpr std::string_view kKey = "XDG_PICTURES_DIR";
-  while (std::getline(in, line)) {
-    std::string_view p = line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string_view p = std::string_view(text).substr(at, end - at);
+    at = end + 1;
+    // A NUL or another control character makes no folder name anyone meant.
+    if (std::any_of(p.begin(), p.end(), [](char c) { return static_cast<unsigned char>(c) < 32 && c != '\t'; }) ||
+        p.find('\x7f') != std::string_view::npos)
+      continue;
     auto skip_blanks = [&p] {
       while (!p.empty() && (p.front() == ' ' || p.front() == '\t')) p.remove_prefix(1);
     };
@@ -91,6 +106,18 @@ bool StaysInCurrentFolder(const std::string& file) {
   return true;
 }
 
+std::string RefusedReplayPicture(const std::string& file, bool may_leave_folder) {
+  const std::size_t slash = file.find_last_of(system::kFolderSeparators);
+  if (!may_leave_folder && (slash != std::string::npos || system::StartsOutsideCurrentFolder(file))) {
+    return "a replay writes its pictures only into the current folder (--allow-shot-paths lets it write elsewhere)";
+  }
+  const std::string leaf = slash == std::string::npos ? file : file.substr(slash + 1);
+  if (!IsPictureLeaf(leaf)) {
+    return "a replay's picture is a name ending in .png that does not start with a dot";
+  }
+  return {};
+}
+
 std::string PlayerPictureFolder(const std::string& home, const std::string& xdg_config_home) {
   if (home.empty()) return ".";
   const std::string config = xdg_config_home.empty() || xdg_config_home[0] != '/' ? home + "/.config" : xdg_config_home;
@@ -118,7 +145,13 @@ std::optional<std::string> Screenshots::PlayerShot() {
   // Another program may take the free name while the picture is encoded:
   // then the next one is tried.
   for (int attempt = 0;; ++attempt) {
-    const std::string file = NextScreenshotName(folder_);
+    const std::optional<std::string> next = NextScreenshotName(folder_);
+    if (!next) {
+      Complain("picture not written: no free name lander-NNNN.png in " + ShownName(folder_) + " up to lander-" +
+               std::to_string(kMaxScreenshotNumber) + ".png");
+      return std::nullopt;
+    }
+    const std::string& file = *next;
     std::string why;
     if (WriteNewPng(picture->data(), w, h, file, &why)) {
       if (saved_) saved_(file);
@@ -131,14 +164,31 @@ std::optional<std::string> Screenshots::PlayerShot() {
 }
 
 void Screenshots::ReplayShot(const std::string& file) {
-  if (!rules_.replay_may_leave_folder && !StaysInCurrentFolder(file)) {
-    Complain("picture " + ShownName(file) +
-             " not written: a replay writes its pictures only into the current folder"
-             " (--allow-shot-paths lets it write elsewhere)");
+  if (const std::string why = RefusedReplayPicture(file, rules_.replay_may_leave_folder); !why.empty()) {
+    Complain("picture " + ShownName(file) + " not written: " + why);
     return;
   }
+  const std::size_t slash = file.find_last_of(system::kFolderSeparators);
+  if (slash == std::string::npos) {
+    std::string why;
+    if (!WriteNewPng(screen_, file, &why)) Complain(ShownName(why));
+    return;
+  }
+  // Allowed elsewhere: every folder on the way is opened without following
+  // a link, so a link planted on the way cannot lead the picture anywhere.
+  const std::string folder = slash == 0 ? "/" : file.substr(0, slash);
+  system::FolderWithoutLinks held;
   std::string why;
-  if (!WriteNewPng(screen_, file, &why)) Complain(ShownName(why));
+  if (!held.Open(folder, &why)) {
+    Complain(ShownName("cannot write picture " + file + ": " + why));
+    return;
+  }
+  const std::string at = held.Name() + file.substr(slash);
+  if (!WriteNewPng(screen_, at, &why)) {
+    // The message names the picture as the replay does.
+    if (const std::size_t p = why.find(at); p != std::string::npos) why.replace(p, at.size(), file);
+    Complain(ShownName(why));
+  }
 }
 
 }  // namespace platform

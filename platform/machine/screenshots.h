@@ -1,6 +1,7 @@
 // Pictures taken at an ask: the player's (Print Screen) and a replay's, through one writer with one set of rules.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -22,6 +23,15 @@ struct ShotRules {
 
 // True when a replay's picture name stays inside the current folder.
 bool StaysInCurrentFolder(const std::string& file);
+
+// Why a replay may not write the picture `file`, empty when it may. A
+// replay's pictures are PNG files, never the player's settings: a plain
+// name with no folder part (folders too when `may_leave_folder`), ending in
+// .png in any case, not starting with a dot.
+std::string RefusedReplayPicture(const std::string& file, bool may_leave_folder);
+
+// The most of user-dirs.dirs that is read; the file is a few hundred bytes.
+inline constexpr std::size_t kMaxUserDirs = 64 * 1024;
 
 // The player's pictures folder: XDG_PICTURES_DIR from user-dirs.dirs in
 // `xdg_config_home` (or `home`/.config when that is empty), else

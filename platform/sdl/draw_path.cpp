@@ -3,6 +3,8 @@
 
 #include <cctype>
 
+#include "platform/values/shown_name.h"
+
 namespace platform {
 
 namespace {
@@ -26,7 +28,7 @@ bool AskedPath(SdlWindowOptions::Path option, const char* env, SdlWindowOptions:
   } else if (v == "framebuffer") {
     path = SdlWindowOptions::kFramebuffer;
   } else {
-    error = "LANDER_PRESENTER must be auto, card or framebuffer, not \"" + v + "\"";
+    error = "LANDER_PRESENTER must be auto, card or framebuffer, not \"" + ShownName(v) + "\"";
     return false;
   }
   return true;

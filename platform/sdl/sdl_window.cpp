@@ -18,16 +18,23 @@
 #include <optional>
 
 #include "platform/host/wait_loop.h"
+#include "platform/input/gamepad.h"
 #include "platform/sdl/bell.h"
 #include "platform/sdl/canvas.h"
 #include "platform/sdl/sdl_handles.h"
 #include "platform/sdl/sdl_keys.h"
-#include "platform/sdl/sdl_pad.h"
 #include "platform/sdl/window_core.h"
 #include "platform/system/system.h"
 #include "platform/values/stop_signals.h"
 
 namespace platform {
+
+// The controller's numbers in the PC keyboard's table are SDL's.
+static_assert(kPadA == SDL_CONTROLLER_BUTTON_A && kPadB == SDL_CONTROLLER_BUTTON_B &&
+              kPadBack == SDL_CONTROLLER_BUTTON_BACK && kPadStart == SDL_CONTROLLER_BUTTON_START);
+static_assert(kPadUp == SDL_CONTROLLER_BUTTON_DPAD_UP && kPadDown == SDL_CONTROLLER_BUTTON_DPAD_DOWN &&
+              kPadLeft == SDL_CONTROLLER_BUTTON_DPAD_LEFT && kPadRight == SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+static_assert(kPadLeftX == SDL_CONTROLLER_AXIS_LEFTX && kPadLeftY == SDL_CONTROLLER_AXIS_LEFTY);
 
 namespace {
 

@@ -23,7 +23,7 @@ namespace platform::system {
 
 // What kind of failure a call met, where the game tells kinds apart; each
 // function says which kinds it gives. `reason` is set for every failure.
-enum class Fault { kNone, kMissing, kDenied, kExists, kNoReader, kDirectory, kNotPlainFile, kOther };
+enum class Fault { kNone, kMissing, kDenied, kExists, kNoReader, kDirectory, kNotPlainFile, kBusy, kOther };
 struct Failure {
   Fault fault = Fault::kNone;
   std::string reason;
@@ -78,8 +78,9 @@ std::FILE* OpenPlainFileForReading(const std::string& path, Failure* why);
 // Opens `path` for writing without emptying it, making it when missing (read
 // and write for all, less the umask). A named pipe nobody reads is refused at
 // once (kNoReader) instead of waited for; once open, writes wait for the
-// reader as usual. Any other failure is kOther.
-std::FILE* OpenOutput(const std::string& path, Failure* why);
+// reader as usual. Any other failure is kOther. `made`, when given, is set
+// to whether this open made the file.
+std::FILE* OpenOutput(const std::string& path, Failure* why, bool* made = nullptr);
 // Empties `out` when it is a plain file; a pipe or a device has nothing to
 // empty. A failure is left for the writes that follow to tell.
 void EmptyIfPlainFile(std::FILE* out);
@@ -115,6 +116,37 @@ inline int GetByte(std::FILE* f) {
 #endif
 }
 
+// Takes an advisory lock on the plain file under `out` for as long as it
+// stays open, so that a second game asked to write it can tell it is in
+// use; never waits. kBusy when another open of the file holds it (another
+// game writing it). A pipe or a device is not locked (any number of
+// outputs may share /dev/null); a file system that cannot lock is let be.
+Failure LockForWriting(std::FILE* out);
+
+// A folder held open while this lives, reached one folder at a time from
+// the start of its name without following any link on the way: a link
+// anywhere is refused, naming it. `Name()` is a name for that very folder
+// for the calls above (CreateTemporaryFile, RenameNoReplace, WhatIsAt ...
+// of Name() + "/" + a leaf), whatever is renamed or linked on the way
+// meanwhile. Move-only.
+class FolderWithoutLinks {
+ public:
+  FolderWithoutLinks() = default;
+  ~FolderWithoutLinks();
+  FolderWithoutLinks(FolderWithoutLinks&& other) noexcept;
+  FolderWithoutLinks& operator=(FolderWithoutLinks&& other) noexcept;
+  FolderWithoutLinks(const FolderWithoutLinks&) = delete;
+  FolderWithoutLinks& operator=(const FolderWithoutLinks&) = delete;
+  // False with the reason ("link is a symbolic link", "No such file or
+  // directory") when any folder on the way is a link or cannot be opened.
+  bool Open(const std::string& folder, std::string* reason);
+  const std::string& Name() const { return name_; }
+
+ private:
+  std::intptr_t handle_ = -1;
+  std::string name_;
+};
+
 // ---- Standard input and output
 
 // A descriptor as the C runtime numbers them: 0 is standard input, 1
@@ -123,6 +155,13 @@ using Descriptor = int;
 inline constexpr Descriptor kStandardInput = 0;
 inline constexpr Descriptor kStandardOutput = 1;
 inline constexpr Descriptor kNoDescriptor = -1;
+
+// Opens /dev/null (or what stands for it) onto each of descriptors 0, 1
+// and 2 that is closed, so that the next file the game opens cannot take
+// its number and receive its console text or messages. Call first of all,
+// before anything is opened. Bit d of the result is set when descriptor d
+// was closed.
+int OpenClosedStandardDescriptors();
 
 // What a descriptor is joined to. A terminal, /dev/null and any other
 // device are kDevice; kClosed: it is not open.

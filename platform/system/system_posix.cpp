@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -159,8 +160,18 @@ std::FILE* OpenPlainFileForReading(const std::string& path, Failure* why) {
   return f;
 }
 
-std::FILE* OpenOutput(const std::string& path, Failure* why) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+std::FILE* OpenOutput(const std::string& path, Failure* why, bool* made) {
+  // An existing file first, else a new one: which of the two, is told.
+  bool created = false;
+  int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666);
+    created = fd >= 0;
+    // A dangling link (its file is made where it points, as ever) or a file
+    // made meanwhile by another: opened as it is.
+    if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  }
+  if (made) *made = created;
   if (fd < 0) {
     const int err = errno;
     Tell(why, FailureOf(err == ENXIO ? Fault::kNoReader : Fault::kOther, err));
@@ -240,6 +251,109 @@ Failure RenameReplacing(const std::string& from, const std::string& to) {
 }
 
 bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+Failure LockForWriting(std::FILE* out) {
+  struct stat st;
+  if (!out || ::fstat(::fileno(out), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  // flock: the lock belongs to this open of the file, so a second game's
+  // open of it, even by another name, finds it taken.
+  while (::flock(::fileno(out), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) return FailureOf(Fault::kBusy, errno);
+    return {};  // a file system without locks: written as before
+  }
+  return {};
+}
+
+FolderWithoutLinks::~FolderWithoutLinks() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+FolderWithoutLinks::FolderWithoutLinks(FolderWithoutLinks&& other) noexcept
+    : handle_(other.handle_), name_(std::move(other.name_)) {
+  other.handle_ = -1;
+  other.name_.clear();
+}
+
+FolderWithoutLinks& FolderWithoutLinks::operator=(FolderWithoutLinks&& other) noexcept {
+  if (this != &other) {
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));
+    handle_ = other.handle_;
+    name_ = std::move(other.name_);
+    other.handle_ = -1;
+    other.name_.clear();
+  }
+  return *this;
+}
+
+bool FolderWithoutLinks::Open(const std::string& folder, std::string* reason) {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+  handle_ = -1;
+  name_.clear();
+  if (folder.find('\0') != std::string::npos) {
+    *reason = std::strerror(EINVAL);
+    return false;
+  }
+  // Each name is looked up in the folder opened before it, without
+  // following a link: nothing renamed or linked meanwhile can lead elsewhere.
+  int fd = ::open(!folder.empty() && folder[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    *reason = std::strerror(errno);
+    return false;
+  }
+  std::string walked = !folder.empty() && folder[0] == '/' ? "/" : "";
+  std::size_t start = 0;
+  while (start < folder.size()) {
+    std::size_t end = folder.find('/', start);
+    if (end == std::string::npos) end = folder.size();
+    const std::string part = folder.substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || part == ".") continue;
+    walked += (walked.empty() || walked.back() == '/' ? "" : "/") + part;
+    const int next = ::openat(fd, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int err = errno;
+    if (next < 0) {
+      struct stat st;
+      if (::fstatat(fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+        *reason = walked + " is a symbolic link";
+      } else {
+        *reason = std::strerror(err);
+      }
+      ::close(fd);
+      return false;
+    }
+    ::close(fd);
+    fd = next;
+  }
+  // The kernel's name for the opened folder itself.
+  name_ = "/proc/self/fd/" + std::to_string(fd);
+  struct stat held, named;
+  if (::fstat(fd, &held) != 0 || ::stat(name_.c_str(), &named) != 0 || held.st_ino != named.st_ino ||
+      held.st_dev != named.st_dev) {
+    ::close(fd);
+    name_.clear();
+    *reason = "the system gives no name for an opened folder (/proc is not mounted)";
+    return false;
+  }
+  handle_ = fd;
+  return true;
+}
+
+int OpenClosedStandardDescriptors() {
+  int closed = 0;
+  for (int d = 0; d <= 2; ++d) {
+    if (::fcntl(d, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is taken: this one, the ones below being open.
+    const int fd = ::open("/dev/null", O_RDWR);
+    if (fd < 0) continue;
+    if (fd != d) {
+      ::dup2(fd, d);
+      ::close(fd);
+    }
+    closed |= 1 << d;
+  }
+  return closed;
+}
 
 void MakeFolders(const std::string& path) {
   std::error_code ignored;

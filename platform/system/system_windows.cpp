@@ -398,10 +398,13 @@ std::FILE* OpenPlainFileForReading(const std::string& path, Failure* why) {
   return f;
 }
 
-std::FILE* OpenOutput(const std::string& path, Failure* why) {
+std::FILE* OpenOutput(const std::string& path, Failure* why, bool* made) {
+  if (made) *made = false;
   const std::wstring w = Wide(path);
   // OPEN_ALWAYS: made when missing, kept as it is when there.
   Handle h{::CreateFileW(w.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)};
+  // An open that found the file there says so in the last error, even on success.
+  if (h && made) *made = ::GetLastError() != ERROR_ALREADY_EXISTS;
   if (!h) {
     const DWORD err = ::GetLastError();
     // A named pipe nobody serves, or whose every end is taken, has no reader to wait for.
@@ -486,6 +489,113 @@ Failure RenameReplacing(const std::string& from, const std::string& to) {
 }
 
 bool RemoveFile(const std::string& path) { return ::DeleteFileW(Wide(path).c_str()) != 0; }
+
+Failure LockForWriting(std::FILE* out) {
+  const HANDLE h = out ? OsHandle(::_fileno(out)) : INVALID_HANDLE_VALUE;
+  if (h == INVALID_HANDLE_VALUE || ::GetFileType(h) != FILE_TYPE_DISK) return {};
+  // Windows' locks keep others from the bytes they cover, so the lock is
+  // taken on one byte far past any end a record or trace reaches: another
+  // game's lock there says the file is in use, and readers are not kept out.
+  OVERLAPPED at{};
+  at.Offset = 0xFFFFFFFEu;
+  at.OffsetHigh = 0x7FFFFFFFu;
+  if (::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return {};
+  const DWORD err = ::GetLastError();
+  if (err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING) return {Fault::kBusy, Reason(err)};
+  return {};  // a file system that cannot lock is let be
+}
+
+FolderWithoutLinks::~FolderWithoutLinks() {
+  if (handle_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+FolderWithoutLinks::FolderWithoutLinks(FolderWithoutLinks&& other) noexcept
+    : handle_(other.handle_), name_(std::move(other.name_)) {
+  other.handle_ = -1;
+  other.name_.clear();
+}
+
+FolderWithoutLinks& FolderWithoutLinks::operator=(FolderWithoutLinks&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    handle_ = other.handle_;
+    name_ = std::move(other.name_);
+    other.handle_ = -1;
+    other.name_.clear();
+  }
+  return *this;
+}
+
+bool FolderWithoutLinks::Open(const std::string& folder, std::string* reason) {
+  if (handle_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = -1;
+  name_.clear();
+  if (folder.find('\0') != std::string::npos) {
+    *reason = std::strerror(EINVAL);
+    return false;
+  }
+  // Each folder on the way is opened as itself (a link or junction is not
+  // followed but seen) and held open without leave to delete or rename it
+  // until the next one is held, the last one for as long as this lives.
+  std::string walked;
+  std::size_t start = 0;
+  if (folder.size() >= 2 && folder[1] == ':') {
+    walked = folder.substr(0, 2) + "/";
+    start = 2;
+  } else if (!folder.empty() && (folder[0] == '/' || folder[0] == '\\')) {
+    walked = "/";
+  }
+  Handle held;
+  while (start <= folder.size()) {
+    std::size_t end = folder.find_first_of(kFolderSeparators, start);
+    if (end == std::string::npos) end = folder.size();
+    const std::string part = folder.substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || part == ".") continue;
+    walked += (walked.empty() || walked.back() == '/' ? "" : "/") + part;
+    Handle next{::CreateFileW(Wide(walked).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                              nullptr)};
+    if (!next) {
+      *reason = Reason(::GetLastError());
+      return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(next.h, &info)) {
+      *reason = Reason(::GetLastError());
+      return false;
+    }
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      *reason = walked + " is a symbolic link";
+      return false;
+    }
+    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      *reason = std::strerror(ENOTDIR);
+      return false;
+    }
+    if (held) ::CloseHandle(held.Release());
+    held.h = next.Release();
+  }
+  name_ = walked.empty() ? "." : walked;
+  handle_ = held ? reinterpret_cast<std::intptr_t>(held.Release()) : -1;
+  return true;
+}
+
+int OpenClosedStandardDescriptors() {
+  int closed = 0;
+  for (int d = 0; d <= 2; ++d) {
+    if (::_get_osfhandle(d) != -1) continue;
+    // A program started without one of them (from a window, say) gets NUL.
+    const int fd = ::_wopen(L"NUL", d == 0 ? (_O_RDONLY | _O_BINARY) : (_O_WRONLY | _O_BINARY));
+    if (fd < 0) continue;
+    if (fd != d) {
+      ::_dup2(fd, d);
+      ::_close(fd);
+    }
+    closed |= 1 << d;
+  }
+  return closed;
+}
 
 void MakeFolders(const std::string& path) {
   std::error_code ignored;

@@ -6,6 +6,7 @@
 
 #include "platform/system/system.h"
 #include "platform/values/errors.h"
+#include "platform/values/stop_signals.h"
 #include "platform/values/texts_and_numbers.h"
 
 namespace platform {
@@ -48,8 +49,11 @@ void TextFile::Open(const std::string& name) {
   file_ = system::OpenPlainFileForReading(path, &why);
   // The current directory comes first; an installed game started from any
   // other folder finds the file in its data folder.
-  if (!file_ && why.fault == system::Fault::kMissing && !fallback_folder_.empty() && !name.empty() &&
-      name[0] != '/') {
+  // A current folder that cannot be looked into hides no file of the name
+  // either: the name is then free as far as the game can tell.
+  const bool not_here = why.fault == system::Fault::kMissing ||
+                        (why.fault == system::Fault::kDenied && system::WhatIsAt(path) == system::NameKind::kFree);
+  if (!file_ && not_here && !fallback_folder_.empty() && !name.empty() && name[0] != '/') {
     path = fallback_folder_ + "/" + name;
     file_ = system::OpenPlainFileForReading(path, &why);
   }
@@ -67,12 +71,18 @@ int TextFile::Get() {
     since_check_ = 0;
     if (while_reading_) while_reading_();
   }
-  int c = system::GetByte(file_);
-  if (c == EOF && std::ferror(file_)) {
-    int err = errno;
+  for (;;) {
+    const int c = system::GetByte(file_);
+    if (c != EOF || !std::ferror(file_)) return c;
+    const int err = errno;
+    // A signal cut the read short: a stop is a stop, anything else reads on.
+    if (err == EINTR) {
+      ThrowIfStopSignalled();
+      std::clearerr(file_);
+      continue;
+    }
     throw RuntimeError(kDeviceIoError, name_ + " could not be read: " + std::strerror(err));
   }
-  return c;
 }
 
 int TextFile::Peek() {

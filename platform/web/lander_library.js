@@ -3,6 +3,10 @@ mergeInto(LibraryManager.library, {
   lander_page_show: function (rgba, width, height) {
     Module.landerPage.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
   },
+  // The same picture again, for the canvas shown at another size: no new picture of the game's.
+  lander_page_show_again: function (rgba, width, height) {
+    Module.landerPage.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, true);
+  },
   // Hands control back to the browser until the time is up or the page has
   // something for the game (a key, a button, the tab shown again). `why`:
   // 0 a timed wait, 1 a wait for a key, 2 the hold of a hidden tab.
@@ -82,6 +86,10 @@ mergeInto(LibraryManager.library, {
   lander_page_download_picture: function (name, rgba, width, height) {
     Module.landerPage.downloadPicture(UTF8ToString(name), HEAPU8.subarray(rgba, rgba + width * height * 4),
                                       width, height);
+  },
+  // The game's line editor takes keys (1) or no longer (0).
+  lander_page_editing_line: function (editing) {
+    Module.landerPage.editingLine(editing !== 0);
   },
   lander_page_ended: function (status, record, size) {
     Module.landerPage.ended(status, HEAPU8.slice(record, record + size));

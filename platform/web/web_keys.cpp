@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "platform/input/gamepad.h"
+
 namespace platform::web {
 
 namespace {
@@ -48,6 +50,31 @@ constexpr Row kByCode[] = {
     {"Digit0", PcKey::kDigit0}, {"Minus", PcKey::kMinus}, {"Equal", PcKey::kEquals},
 };
 
+// The on-screen buttons.
+constexpr Row kByButton[] = {
+    {"Up", PcKey::kUp},   {"Left", PcKey::kLeft},           {"Right", PcKey::kRight}, {"Enter", PcKey::kEnter},
+    {"Esc", PcKey::kEsc}, {"Backspace", PcKey::kBackspace}, {"Space", PcKey::kSpace},
+};
+
+// The standard gamepad's buttons and axes (the browser's Gamepad API) as the
+// controller's: A, B, Back, Start, the d-pad; the left stick.
+struct PadRow {
+  int standard;
+  int pad;
+};
+constexpr PadRow kPadButtons[] = {
+    {0, kPadA}, {1, kPadB}, {8, kPadBack}, {9, kPadStart}, {12, kPadUp}, {13, kPadDown}, {14, kPadLeft},
+    {15, kPadRight},
+};
+constexpr PadRow kPadAxes[] = {{0, kPadLeftX}, {1, kPadLeftY}};
+
+template <std::size_t N>
+int FindPad(const PadRow (&rows)[N], int standard) {
+  for (const PadRow& row : rows)
+    if (row.standard == standard) return row.pad;
+  return -1;
+}
+
 template <std::size_t N>
 const Row* Find(const Row (&rows)[N], std::string_view name) {
   for (const Row& row : rows)
@@ -75,5 +102,19 @@ KeyAction MapDomKey(const DomKey& p) {
   // The browser brings the character with the press.
   return WithCharacter(MapPcKey(press, PcRequests{.pause = false, .mute = false}), p.character);
 }
+
+PcKey PcKeyOfButton(std::string_view name) {
+  const Row* row = Find(kByButton, name);
+  return row ? row->key : PcKey::kNone;
+}
+
+KeyAction MapButton(std::string_view name) {
+  const PcKey key = PcKeyOfButton(name);
+  const char32_t character = key == PcKey::kSpace ? U' ' : 0;
+  return WithCharacter(MapPcKey(PcPress{key, {}, character}), character);
+}
+
+int PadButtonOfStandard(int index) { return FindPad(kPadButtons, index); }
+int PadAxisOfStandard(int index) { return FindPad(kPadAxes, index); }
 
 }  // namespace platform::web

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/input/pc_keyboard.h"
 
@@ -34,7 +35,20 @@ PcKey PcKeyOfDom(const DomKey& press);
 // Pause and no bell to switch with Scroll Lock.
 KeyAction MapDomKey(const DomKey& press);
 
-// The page's held key, told apart by its `code`.
+// The page's on-screen buttons by their names (a button's data-pc-key: the
+// replay format's key names, and Space for a tap on the picture): the PC key
+// each is; PcKey::kNone for a name that is none of them.
+PcKey PcKeyOfButton(std::string_view name);
+// The key a button gives: its PC key pressed alone.
+KeyAction MapButton(std::string_view name);
+
+// The page's gamepads in the browser's standard layout: a button's number
+// there as the controller's number of platform/input/gamepad.h (-1 for a
+// button the game gives no meaning), and the same for the axes.
+int PadButtonOfStandard(int index);
+int PadAxisOfStandard(int index);
+
+// The page's held key, told apart by its `code` (a button's by its name).
 using Typematic = platform::Typematic<std::string>;
 
 }  // namespace platform::web

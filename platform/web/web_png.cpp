@@ -14,6 +14,7 @@
 
 #include "platform/display/picture.h"
 #include "platform/system/system.h"
+#include "platform/values/picture_name.h"
 
 extern "C" {
 // platform/web/lander_library.js
@@ -30,19 +31,10 @@ void SetError(std::string* error, std::string text) {
 
 // A download lands in the player's downloads folder under the name given,
 // where a name that is no picture's (run.sh, x.exe, evil.desktop) or a
-// hidden one (.bashrc) could do harm: only a plain name ending in .png, in
-// any case, not starting with a dot, is offered. The player's own pictures
-// (lander-0001.png) are such names; a replay's may be anything.
+// hidden one (.bashrc) could do harm: only a picture's name with no folder
+// is offered. The player's own pictures (lander-0001.png) are such names.
 bool PlainPictureName(std::string_view name) {
-  constexpr std::string_view kPng = ".png";
-  if (name.empty() || name.front() == '.' || name.find('/') != std::string_view::npos) return false;
-  if (name.size() <= kPng.size()) return false;
-  const std::string_view end = name.substr(name.size() - kPng.size());
-  for (std::size_t i = 0; i < kPng.size(); ++i) {
-    const char c = end[i] >= 'A' && end[i] <= 'Z' ? static_cast<char>(end[i] - 'A' + 'a') : end[i];
-    if (c != kPng[i]) return false;
-  }
-  return true;
+  return name.find('/') == std::string_view::npos && IsPictureLeaf(name);
 }
 
 // Offers 0xAARRGGBB words under the name `path`.

@@ -4,14 +4,18 @@
 //   visual page (colour numbers 0..15, the mode's own size)
 //   -> ToRgba: each number through its 6-bit colour register, widened to 8 bits
 //   -> the bytes in the order the browser's image data has them (R, G, B, A)
-//   -> putImageData into <canvas id="screen">, whose width and height are
-//      always the mode's own picture size, so the canvas holds the picture
-//      exactly and a screenshot of it is the game's own pixels
-//   -> the page's style sheet shows the canvas at 4:3, as large as the
-//      window allows, with pixelated rendering: the browser enlarges it
-//      nearest-neighbour on the card, every picture pixel a sharp block.
-// So 640x350 and 320x200 are stretched to 4:3 by the browser as the
-// monitor stretched them, and the game's circles come out round.
+//   -> along each axis where the size the canvas is shown at (4:3, whole
+//      device pixels, as large as the page allows) is not a whole multiple
+//      of the picture, enlarged sharply to that size by the desktop
+//      window's own scaler (platform/display/sharp_scale.h): pixels
+//      repeated, only the seams blended
+//   -> putImageData into <canvas id="screen">, which holds that picture
+//   -> the canvas shown with pixelated rendering: the browser repeats the
+//      axes that are whole multiples nearest-neighbour, exactly.
+// So the page shows what the desktop window shows at the same size, and
+// 640x350 and 320x200 are stretched to 4:3 as the monitor stretched them:
+// the game's circles come out round. A canvas shown again at another size
+// gets the last picture put up again for it.
 //
 // Waiting: the game's waits are blocking calls. Built with Asyncify, a wait
 // here hands control back to the browser until a timer or a page event
@@ -27,15 +31,19 @@
 
 #include <algorithm>
 #include <chrono>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <new>
+#include <string>
 
 #include "platform/display/picture.h"
 
 extern "C" {
 // platform/web/lander_library.js
 void lander_page_show(const std::uint32_t* rgba, int width, int height);
+void lander_page_show_again(const std::uint32_t* rgba, int width, int height);
 void lander_page_wait(int milliseconds, int why);
 int lander_page_breathe(double done, double total);
 int lander_page_wait_frame(int microseconds);
@@ -48,6 +56,7 @@ void lander_page_notice(const char* text);
 void lander_page_toggle_fullscreen();
 void lander_page_download_text(const char* name, const char* text, int size);
 void lander_page_ended(int status, const char* record, int size);
+void lander_page_editing_line(int editing);
 }
 
 namespace platform::web {
@@ -55,10 +64,22 @@ namespace platform::web {
 namespace {
 
 // What lander_page_next_event reports: the kind in the low byte, the
-// modifiers of a key above it.
-enum PageEvent { kNone = 0, kKeyDown = 1, kKeyUp = 2, kScreenshotButton = 3, kSaveReplay = 4, kKeyboardLost = 5 };
+// modifiers of a key above it. The page's own keys: an on-screen button pressed or let go (`key` its
+// name), a character typed into the text field (`character`), a gamepad's
+// button or axis (`code` the gamepad's number, `character` the button's or
+// axis's number in the standard layout, `key` an axis's position from
+// -32767 to 32767), a gamepad gone (`code`).
+enum PageEvent {
+  kNone = 0, kKeyDown = 1, kKeyUp = 2, kScreenshotButton = 3, kSaveReplay = 4, kKeyboardLost = 5,
+  kButtonDown = 6, kButtonUp = 7, kTyped = 8, kPadDown = 9, kPadUp = 10, kPadAxis = 11, kPadGone = 12,
+  kResized = 13,  // the canvas is shown at another size
+};
 constexpr int kShift = 1 << 8, kCtrl = 1 << 9, kAlt = 1 << 10, kMeta = 1 << 11, kAltGraph = 1 << 12,
               kRepeat = 1 << 13;
+
+// The largest canvas the page fills with the seams blended: the desktop
+// window's largest picture.
+constexpr long kMaxCanvasPixels = static_cast<long>(kMaxPictureWidth) * kMaxPictureWidth * 3 / 4;
 
 // A hidden tab holds the game; it looks again this often, and at once when
 // the tab is shown.
@@ -73,7 +94,34 @@ void WebPresenter::Show(const ScreenState& screen) {
   ToRgba(screen, rgba_);
   // 0xAARRGGBB words are B, G, R, A in memory; the canvas wants R, G, B, A.
   for (std::uint32_t& c : rgba_) c = (c & 0xFF00FF00u) | ((c >> 16) & 0xFFu) | ((c & 0xFFu) << 16);
-  lander_page_show(rgba_.data(), info.width, info.height);
+  picture_w_ = info.width;
+  picture_h_ = info.height;
+  PutUp(false);
+}
+
+void WebPresenter::PutUp(bool again) {
+  if (rgba_.empty()) return;
+  const auto show = again ? lander_page_show_again : lander_page_show;
+  int shown_w = 0, shown_h = 0;
+  lander_page_shown_size(&shown_w, &shown_h);
+  const SharpPlan plan = PlanSharp(picture_w_, picture_h_, shown_w, shown_h, kMaxCanvasPixels);
+  const bool whole = plan.texture_w == picture_w_ && plan.texture_h == picture_h_;
+  if (shown_w < picture_w_ || shown_h < picture_h_ || !plan.fits || whole) {
+    show(rgba_.data(), picture_w_, picture_h_);
+    return;
+  }
+  try {
+    canvas_.resize(static_cast<std::size_t>(plan.texture_w) * static_cast<std::size_t>(plan.texture_h));
+  } catch (const std::bad_alloc&) {
+    // Without room for the enlarged picture the browser enlarges the picture itself.
+    canvas_.clear();
+    canvas_.shrink_to_fit();
+    show(rgba_.data(), picture_w_, picture_h_);
+    return;
+  }
+  canvas_scaler_.Scale(rgba_.data(), picture_w_, picture_h_, plan.texture_w, plan.texture_h, canvas_.data(),
+                       plan.texture_w);
+  show(canvas_.data(), plan.texture_w, plan.texture_h);
 }
 
 void WebPresenter::SeenPicture(const ScreenState& screen, std::vector<std::uint32_t>& out, int* width,
@@ -111,6 +159,27 @@ void WebPresenter::SeenPicture(const ScreenState& screen, std::vector<std::uint3
   *height = info.height;
 }
 
+namespace {
+
+// A number the page wrote as text; 0 for anything else.
+int Number(const char* text) {
+  int value = 0;
+  const char* end = text + std::strlen(text);
+  const auto [ptr, error] = std::from_chars(text, end, value);
+  return error == std::errc() && ptr == end ? value : 0;
+}
+
+}  // namespace
+
+bool WebPresenter::Deliver(Keyboard& keyboard, PumpReport& report, const KeyAction& action) {
+  KeyOutput out;
+  Collect(action, out);
+  bool queued = false;
+  for (const KeyEvent& k : out.keys) queued |= keyboard.Push(k);
+  if (out.screenshot) ++report.shots_asked;
+  return queued;
+}
+
 bool WebPresenter::TakeEvents(Keyboard& keyboard, PumpReport& report) {
   bool queued = false;
   char key[64];
@@ -128,6 +197,8 @@ bool WebPresenter::TakeEvents(Keyboard& keyboard, PumpReport& report) {
         DomKey press{key, code, static_cast<char32_t>(character), (event & kShift) != 0, (event & kCtrl) != 0,
                      (event & kAlt) != 0, (event & kMeta) != 0, (event & kAltGraph) != 0};
         const KeyAction action = MapDomKey(press);
+        // Only the last key pressed repeats, whichever keys it came from.
+        if (action.kind != KeyAction::kNothing) pad_.StopRepeat();
         typematic_.Press(code, action, Now());
         KeyOutput out;
         Collect(action, out);
@@ -151,6 +222,55 @@ bool WebPresenter::TakeEvents(Keyboard& keyboard, PumpReport& report) {
       case kKeyboardLost:
         typematic_.Stop();
         break;
+      case kButtonDown: {
+        // A held button repeats as a held key does: the one typematic.
+        const KeyAction action = MapButton(key);
+        if (action.kind != KeyAction::kNothing) pad_.StopRepeat();
+        typematic_.Press(std::string("button ") + key, action, Now());
+        queued |= Deliver(keyboard, report, action);
+        break;
+      }
+      case kButtonUp:
+        typematic_.Release(std::string("button ") + key);
+        break;
+      case kTyped: {
+        // The device's own keyboard types whole characters, each a press and a release.
+        const KeyAction action = TypedKey(static_cast<char32_t>(character));
+        if (action.kind == KeyAction::kNothing) break;
+        typematic_.Stop();
+        pad_.StopRepeat();
+        queued |= Deliver(keyboard, report, action);
+        break;
+      }
+      case kPadDown: {
+        const int button = PadButtonOfStandard(character);
+        if (button < 0) break;
+        std::vector<KeyEvent> keys;
+        pad_.ButtonDown(Number(code), button, Now(), keys);
+        if (!keys.empty()) typematic_.Stop();
+        for (const KeyEvent& k : keys) queued |= keyboard.Push(k);
+        break;
+      }
+      case kPadUp: {
+        const int button = PadButtonOfStandard(character);
+        if (button >= 0) pad_.ButtonUp(Number(code), button);
+        break;
+      }
+      case kPadAxis: {
+        const int axis = PadAxisOfStandard(character);
+        if (axis < 0) break;
+        std::vector<KeyEvent> keys;
+        pad_.Axis(Number(code), axis, std::clamp(Number(key), -32767, 32767), Now(), keys);
+        if (!keys.empty()) typematic_.Stop();
+        for (const KeyEvent& k : keys) queued |= keyboard.Push(k);
+        break;
+      }
+      case kPadGone:
+        pad_.Removed(Number(code));
+        break;
+      case kResized:
+        PutUp(true);
+        break;
       default:
         break;
     }
@@ -171,12 +291,29 @@ void WebPresenter::Poll(Keyboard& keyboard, PumpReport& report) {
   // the game asks nothing meanwhile, so a record made across it is the
   // same as one made without it.
   hidden_ = lander_page_hidden() != 0;
-  if (hidden_) typematic_.Stop();
+  if (hidden_) {
+    typematic_.Stop();
+    pad_.StopRepeat();
+  }
+  // The page brings up its text field (and with it the device's keyboard)
+  // while the game's line editor takes keys.
+  if (keyboard.EditingLine() != editing_line_) {
+    editing_line_ = keyboard.EditingLine();
+    lander_page_editing_line(editing_line_ ? 1 : 0);
+  }
+}
+
+std::optional<Clock::time_point> WebPresenter::NextWake() const {
+  const auto keys = typematic_.Next();
+  const auto pad = pad_.NextRepeat();
+  if (keys && pad) return std::min(*keys, *pad);
+  return keys ? keys : pad;
 }
 
 void WebPresenter::Repeat(Keyboard& keyboard, PumpReport& report, Clock::time_point now) {
   std::vector<KeyEvent> repeats;
   typematic_.Repeat(now, repeats);
+  pad_.Repeat(now, repeats);
   for (const KeyEvent& k : repeats) report.keys_queued |= keyboard.Push(k);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/display/sharp_scale.h"
 #include "platform/host/presenter.h"
 #include "platform/host/wait_loop.h"
+#include "platform/input/gamepad.h"
 #include "platform/web/web_keys.h"
 
 namespace platform::web {
@@ -41,26 +42,37 @@ class WebPresenter final : public Presenter, private EventPort {
   void Ended(int status, const std::string& record);
 
  private:
+  // The last picture into the canvas, for the size the canvas is shown at
+  // (`again`: the same picture for a canvas shown at another size).
+  void PutUp(bool again);
   // Takes the page's waiting events; true when a key went to the queue.
   bool TakeEvents(Keyboard& keyboard, PumpReport& report);
+  // A key of the page's own (an on-screen button, the text field, a
+  // gamepad): the PC key's text to the queue, as a keyboard's key would.
+  bool Deliver(Keyboard& keyboard, PumpReport& report, const KeyAction& action);
 
   // The wait's events: platform/host/wait_loop.h.
   void Poll(Keyboard& keyboard, PumpReport& report) override;
   bool Held() const override { return hidden_; }
   void Repeat(Keyboard& keyboard, PumpReport& report, Clock::time_point now) override;
-  std::optional<Clock::time_point> NextWake() const override { return typematic_.Next(); }
+  std::optional<Clock::time_point> NextWake() const override;
   void Block(Keyboard& keyboard, PumpReport& report, Clock::time_point now, Clock::time_point until,
              WaitFor why) override;
   // The browser's timers count whole milliseconds; the last fraction of
   // one is not worth a timer that may fire late.
   Clock::duration Resolution() const override { return std::chrono::milliseconds(1); }
 
-  std::vector<std::uint32_t> rgba_;
+  std::vector<std::uint32_t> rgba_;  // the last picture, at the mode's own size, as the canvas has its bytes
+  int picture_w_ = 0, picture_h_ = 0;
+  std::vector<std::uint32_t> canvas_;  // the picture enlarged where the canvas needs the seams blended
+  SharpScaler canvas_scaler_;
   std::vector<std::uint32_t> seen_;
   SharpScaler scaler_;
   Typematic typematic_;
+  GamepadTranslator pad_;
   std::function<std::string()> record_;
   bool hidden_ = false;  // the page's tab is hidden
+  bool editing_line_ = false;  // what the page was last told of the game's line editor
 };
 
 }  // namespace platform::web

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -166,11 +167,11 @@ TEST_F(OutputsTest, NothingThePlayerDidNotNameAsAnOutputChanges) {
       // A replay's pictures: only new files, only in the current folder.
       {"a shot over an existing file",
        [](const fs::path& d) {
-         Precious(d);
-         Replay(d, kReplayHead + "0 shot precious.txt\n" + kToTheFlight);
+         Precious(d, "precious.png");
+         Replay(d, kReplayHead + "0 shot precious.png\n" + kToTheFlight);
        },
        {"--headless", "--replay", "r.replay"}, 0,
-       "lander: cannot write picture precious.txt: a file of that name exists already\n"},
+       "lander: cannot write picture precious.png: a file of that name exists already\n"},
       {"a shot through a link planted at its name",
        [](const fs::path& d) {
          Precious(d);
@@ -187,10 +188,11 @@ TEST_F(OutputsTest, NothingThePlayerDidNotNameAsAnOutputChanges) {
        {"--headless", "--replay", "r.replay"}, 0,
        "lander: picture /proc/self/status not written: a replay writes its pictures only into the current folder "
        "(--allow-shot-paths lets it write elsewhere)\n"},
-      {"an allowed absolute shot over an existing file",
+      {"an allowed absolute shot that is no picture's name",
        [](const fs::path& d) { Replay(d, kReplayHead + "0 shot /proc/self/status\n"); },
        {"--headless", "--allow-shot-paths", "--replay", "r.replay"}, 0,
-       "lander: cannot write picture /proc/self/status: a file of that name exists already\n"},
+       "lander: picture /proc/self/status not written: a replay's picture is a name ending in .png that does not "
+       "start with a dot\n"},
       {"a shot of 255 characters", [&](const fs::path& d) { Replay(d, kReplayHead + "0 shot " + long_name + "\n"); },
        {"--headless", "--replay", "r.replay"}, 0, "", {}, {},
        [&](const fs::path& d, const ProgramResult&) { EXPECT_TRUE(fs::is_regular_file(d / long_name)); }},
@@ -276,6 +278,200 @@ TEST_F(OutputsTest, NothingThePlayerDidNotNameAsAnOutputChanges) {
       EXPECT_EQ(err, c.err);
     }
     EXPECT_LT(r.seconds, c.status == 0 || c.status == 3 ? 5.0 : kPrompt);
+    if (c.check) c.check(dir, r);
+    EXPECT_EQ(Snapshot(outer.path()).size(), 1u) << "something was written beside the game's folder";
+  }
+}
+
+// What an attacker's replay, an unlucky user's settings or a second game
+// may do: picture names that are the player's settings, links on the way,
+// closed standard descriptors, hostile user-dirs.dirs, a locked output.
+TEST_F(OutputsTest, NothingOfThePlayersIsHarmedSecondRound) {
+  const bool root = ::geteuid() == 0;
+  const std::string kNoPicture =
+      " not written: a replay's picture is a name ending in .png that does not start with a dot\n";
+  const std::string kNoFolder =
+      " not written: a replay writes its pictures only into the current folder (--allow-shot-paths lets it write "
+      "elsewhere)\n";
+  auto replays = [](const fs::path& record) {
+    ProgramRun again;
+    again.dir = record.parent_path();
+    again.args = {"--headless", "--replay", record.filename().string()};
+    const ProgramResult r = testing_support::RunProgram(again);
+    EXPECT_EQ(r.status, 0) << "the record does not replay:\n" << r.err;
+  };
+  auto home = [](ProgramRun& run) {
+    run.env = {{"HOME", (run.dir / "home").string()}, {"XDG_CONFIG_HOME", ""}};
+  };
+  // Another game writing the file: its lock, held by this test.
+  int held = -1;
+  auto hold = [&held](const fs::path& file) {
+    held = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  };
+  auto let_go = [&held](const fs::path&, const ProgramResult&) {
+    ::close(held);
+    held = -1;
+  };
+  std::vector<Case> cases = {
+      // A replay's pictures are PNG files by a plain name, never the player's settings.
+      {"the player's settings as pictures",
+       [](const fs::path& d) {
+         fs::create_directory(d / ".ssh");
+         Replay(d, kReplayHead + "0 shot .gitconfig\n0 shot .ssh/config\n0 shot .bash_profile\n" + kToTheFarewell);
+       },
+       {"--headless", "--replay", "r.replay"}, 0,
+       "lander: picture .gitconfig" + kNoPicture + "lander: picture .ssh/config" + kNoFolder +
+           "lander: picture .bash_profile" + kNoPicture,
+       {}, {},
+       [](const fs::path& d, const ProgramResult&) {
+         EXPECT_FALSE(fs::exists(d / ".gitconfig"));
+         EXPECT_FALSE(fs::exists(d / ".ssh/config"));
+         EXPECT_FALSE(fs::exists(d / ".bash_profile"));
+       }},
+      {"a name in any case, and no folder part by default",
+       [](const fs::path& d) {
+         fs::create_directory(d / "sub");
+         Replay(d, kReplayHead + "0 shot T.PNG\n0 shot sub/t.png\n0 shot .t.png\n0 shot t.png.txt\n");
+       },
+       {"--headless", "--replay", "r.replay"}, 0,
+       "lander: picture sub/t.png" + kNoFolder + "lander: picture .t.png" + kNoPicture + "lander: picture t.png.txt" +
+           kNoPicture,
+       {}, {},
+       [](const fs::path& d, const ProgramResult&) {
+         EXPECT_EQ(Slurp(d / "T.PNG").substr(1, 3), "PNG");
+         EXPECT_TRUE(fs::is_empty(d / "sub"));
+         EXPECT_FALSE(fs::exists(d / ".t.png"));
+         EXPECT_FALSE(fs::exists(d / "t.png.txt"));
+       }},
+      {"folders allowed, but never a hidden name or one without .png",
+       [](const fs::path& d) {
+         fs::create_directory(d / "sub");
+         Replay(d, kReplayHead + "0 shot sub/ok.png\n0 shot sub/.bash_profile\n0 shot sub/notes.txt\n");
+       },
+       {"--headless", "--allow-shot-paths", "--replay", "r.replay"}, 0,
+       "lander: picture sub/.bash_profile" + kNoPicture + "lander: picture sub/notes.txt" + kNoPicture, {}, {},
+       [](const fs::path& d, const ProgramResult&) {
+         EXPECT_EQ(Slurp(d / "sub/ok.png").substr(1, 3), "PNG");
+         EXPECT_EQ(std::distance(fs::directory_iterator(d / "sub"), fs::directory_iterator{}), 1);
+       }},
+      // Allowed folders are walked without following a link.
+      {"a linked folder on the way",
+       [](const fs::path& d) {
+         fs::create_directories(d / "victim");
+         fs::create_directories(d / "sub/deeper");
+         fs::create_directory_symlink("victim", d / "link");
+         fs::create_directory_symlink("../victim", d / "sub/link");
+         Replay(d, kReplayHead + "0 shot link/escaped.png\n0 shot sub/link/escaped.png\n0 shot sub/deeper/ok.png\n");
+       },
+       {"--headless", "--allow-shot-paths", "--replay", "r.replay"}, 0,
+       "lander: cannot write picture link/escaped.png: link is a symbolic link\n"
+       "lander: cannot write picture sub/link/escaped.png: sub/link is a symbolic link\n",
+       {}, {},
+       [](const fs::path& d, const ProgramResult&) {
+         EXPECT_TRUE(fs::is_empty(d / "victim"));
+         EXPECT_EQ(Slurp(d / "sub/deeper/ok.png").substr(1, 3), "PNG");
+       }},
+      // Closed standard descriptors are not taken by the outputs.
+      {"standard output closed, with a record", [](const fs::path& d) { Replay(d, kFlight); },
+       {"--headless", "--replay", "r.replay", "--record", "out.rec"}, 0, "", {},
+       [](ProgramRun& run) { run.closed_descriptors = {1}; },
+       [replays](const fs::path& d, const ProgramResult&) {
+         EXPECT_EQ(Slurp(d / "out.rec").find("Thank you"), std::string::npos) << "the farewell went into the record";
+         replays(d / "out.rec");
+       }},
+      {"standard error closed, with a trace",
+       [](const fs::path& d) { Replay(d, kReplayHead + "0 shot ../x.png\n" + kToTheFarewell); },
+       {"--headless", "--replay", "r.replay", "--trace", "out.trace"}, 0, "", {},
+       [](ProgramRun& run) { run.closed_descriptors = {2}; },
+       [](const fs::path& d, const ProgramResult&) {
+         const std::string trace = Slurp(d / "out.trace");
+         EXPECT_EQ(trace.find("lander:"), std::string::npos) << "a message went into the trace";
+         EXPECT_TRUE(EndsWithWholeLine(trace));
+       }},
+      {"all three closed, with a record", [](const fs::path& d) { Replay(d, kFlight); },
+       {"--headless", "--replay", "r.replay", "--record", "out.rec"}, 0, "", {},
+       [](ProgramRun& run) { run.closed_descriptors = {0, 1, 2}; },
+       [replays](const fs::path& d, const ProgramResult&) { replays(d / "out.rec"); }},
+      // A hostile user-dirs.dirs is no pictures folder, and no hang.
+      {"user-dirs.dirs a named pipe",
+       [](const fs::path& d) {
+         fs::create_directories(d / "home/.config");
+         ASSERT_EQ(mkfifo((d / "home/.config/user-dirs.dirs").c_str(), 0644), 0);
+         Replay(d, kReplayHead + "0 end\n");
+       },
+       {"--headless", "--replay", "r.replay"}, 0, "", {}, home,
+       [](const fs::path&, const ProgramResult& r) { EXPECT_LT(r.seconds, kPrompt); }},
+      {"user-dirs.dirs a link to /dev/zero",
+       [](const fs::path& d) {
+         fs::create_directories(d / "home/.config");
+         fs::create_symlink("/dev/zero", d / "home/.config/user-dirs.dirs");
+         Replay(d, kReplayHead + "0 end\n");
+       },
+       {"--headless", "--replay", "r.replay"}, 0, "", {}, home,
+       [](const fs::path&, const ProgramResult& r) {
+         EXPECT_LT(r.seconds, kPrompt);
+         EXPECT_LT(r.max_rss_kib, 64 * 1024);
+       }},
+      // A file another game writes is left to it.
+      {"a record another game is writing",
+       [&hold](const fs::path& d) {
+         Replay(d, kFlight);
+         Precious(d, "same.rec");
+         hold(d / "same.rec");
+       },
+       {"--headless", "--replay", "r.replay", "--record", "same.rec"}, 2,
+       "lander: same.rec is in use: another game is writing it; nothing was written\n", {}, {}, let_go},
+      {"a trace another game is writing",
+       [&hold](const fs::path& d) {
+         Replay(d, kFlight);
+         Precious(d, "same.trace");
+         hold(d / "same.trace");
+       },
+       {"--headless", "--replay", "r.replay", "--record", "new.rec", "--trace", "same.trace"}, 2,
+       "lander: same.trace is in use: another game is writing it; nothing was written\n", {}, {},
+       [let_go](const fs::path& d, const ProgramResult& r) {
+         let_go(d, r);
+         EXPECT_FALSE(fs::exists(d / "new.rec")) << "the record was made all the same";
+       }},
+      // The environment's words shown, not obeyed.
+      {"LANDER_PRESENTER with escape sequences", {}, {}, 1,
+       "lander: cannot open a window: LANDER_PRESENTER must be auto, card or framebuffer, not \"\\x1B[2J\\x07\"\n"
+       "(--headless --replay FILE plays without one)\n",
+       {}, [](ProgramRun& run) { run.env = {{"LANDER_PRESENTER", "\x1b[2J\a"}}; }},
+      // A picture the disk cannot take says why.
+      {"a picture past the file size limit", [](const fs::path& d) { Replay(d, kReplayHead + "0 shot t.png\n"); },
+       {"--headless", "--replay", "r.replay"}, 0, "lander: cannot write picture t.png: File too large\n", {},
+       [](ProgramRun& run) { run.file_size_limit = 100; },
+       [](const fs::path& d, const ProgramResult&) {
+         EXPECT_EQ(std::distance(fs::directory_iterator(d), fs::directory_iterator{}), 2) << "only LOGO.DIZ and r.replay";
+       }},
+  };
+  if (root) {
+    // Root looks into any folder; the game runs as nobody to meet a closed one.
+    cases.push_back({"the current folder closed: the installed title file",
+                     [](const fs::path& d) { fs::permissions(d, fs::perms::none); },
+                     {"--headless"}, 0, "", {},
+                     [](ProgramRun& run) {
+                       run.as_nobody = true;
+                       run.stdin_bytes = "";
+                     },
+                     [](const fs::path& d, const ProgramResult& r) {
+                       fs::permissions(d, fs::perms::owner_all);
+                       EXPECT_EQ(r.out, "") << "the title was shown without an error stop";
+                     }});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder outer("lander-outputs-case");
+    const fs::path dir = outer.path() / "game";
+    fs::create_directory(dir);
+    ProgramResult r = RunCase(c, dir);
+    EXPECT_EQ(r.status, c.status);
+    const std::string err = Slurp(scratch_ / "stderr");
+    EXPECT_EQ(err, c.err);
+    EXPECT_LT(r.seconds, c.status == 0 ? 5.0 : kPrompt);
     if (c.check) c.check(dir, r);
     EXPECT_EQ(Snapshot(outer.path()).size(), 1u) << "something was written beside the game's folder";
   }

@@ -242,6 +242,27 @@ TEST_F(InputLineTest, TheEditCursorShowsWhileTypingAndLeavesNoMark) {
   EXPECT_TRUE(Shows(s, 16, 1, std::string(80, ' '), 3));
 }
 
+// The keyboard knows while the line editor takes keys (a port brings up its
+// on-screen keyboard meanwhile), and no longer once the line is done or left.
+TEST_F(InputLineTest, TheKeyboardKnowsWhileTheLineIsTyped) {
+  platform::Keyboard& keyboard = testing_support::KeyboardOf(m());
+  std::vector<bool> editing;
+  Probe probe(tm.script(), [&](std::uint64_t) { editing.push_back(keyboard.EditingLine()); });
+  keyboard.SetSource(&probe);
+  tm.script().Type("a\r").Type("b");
+  m().Locate(15, 37);
+  EXPECT_EQ(m().InputLine(), "a");
+  EXPECT_EQ(editing, (std::vector<bool>{true, true}));
+  EXPECT_FALSE(keyboard.EditingLine());
+  EXPECT_EQ(m().PollKey(), "b");
+  EXPECT_EQ(editing.back(), false) << "a key asked for outside the line editor";
+  // Left by the program's end in the middle of the line.
+  tm.script().Type("c");
+  EXPECT_THROW(m().InputLine(), platform::ProgramExit);
+  EXPECT_FALSE(keyboard.EditingLine());
+  keyboard.SetSource(&tm.script());
+}
+
 TEST_F(InputLineTest, TheEditCursorOverEarlierTextPutsItBackWhole) {
   m().Locate(15, 37);
   m().PrintText("XYZ");

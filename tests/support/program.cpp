@@ -2,6 +2,7 @@
 #include "support/program.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <poll.h>
@@ -83,6 +84,12 @@ StartedProgram StartProgram(const ProgramRun& run, const TempFolder* scratch) {
       ::_exit(126);
     }
     if (run.stdin_bytes) ::close(pipe_fds[1]);
+    for (const int d : run.closed_descriptors) ::close(d);
+    // Root reads every folder; as nobody a mode-000 folder is closed to the program.
+    if (run.as_nobody && ::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                                              ::setresuid(65534, 65534, 65534) != 0)) {
+      ::_exit(126);
+    }
     if (run.file_size_limit) {
       const rlimit limit{static_cast<rlim_t>(*run.file_size_limit), static_cast<rlim_t>(*run.file_size_limit)};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);

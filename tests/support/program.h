@@ -29,6 +29,8 @@ struct ProgramRun {
   int hang_seconds = 120;                                   // a program that hangs is ended then
   std::optional<long> file_size_limit;                      // bytes, as ulimit -f sets it
   bool stdout_closed = false;                               // standard output a pipe nobody reads
+  std::vector<int> closed_descriptors;                      // closed in the program (0, 1, 2: >&- and the like)
+  bool as_nobody = false;                                   // run as user nobody when the test is root
 };
 
 struct ProgramResult {

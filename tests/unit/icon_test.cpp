@@ -10,7 +10,7 @@
 namespace {
 
 TEST(IconRgba, EverySizeHasTheLanderOnATransparentBackground) {
-  for (int size : {48, 64, 128, 256}) {
+  for (int size : {48, 64, 128, 192, 256, 512}) {
     SCOPED_TRACE(size);
     const std::vector<std::uint8_t> icon = platform::IconRgba(size);
     ASSERT_EQ(icon.size(), static_cast<std::size_t>(size) * size * 4);
@@ -31,6 +31,21 @@ TEST(IconRgba, EverySizeHasTheLanderOnATransparentBackground) {
     EXPECT_GT(solid, pixels / 4);
     EXPECT_LT(solid, pixels * 3 / 4);
   }
+}
+
+TEST(IconRgba, AnIconTallerThanTheScreenIsWholeAcrossTheBands) {
+  // 512 rows are drawn in two bands of the 480-row screen: the wheels lie
+  // across the seam and come out solid on both sides of it, round to the bottom.
+  constexpr int size = 512;
+  const std::vector<std::uint8_t> icon = platform::IconRgba(size);
+  auto alpha = [&](int x, int y) { return icon[(static_cast<std::size_t>(y) * size + x) * 4 + 3]; };
+  for (int wheel_x : {16 * 8, 48 * 8})
+    for (int y = 456; y < 494; ++y) {
+      SCOPED_TRACE(y);
+      EXPECT_EQ(alpha(wheel_x, y), 255);
+    }
+  // Under the wheels' lowest point, background again.
+  EXPECT_EQ(alpha(16 * 8, 62 * 8 + 4), 0);
 }
 
 TEST(IconRgba, SizesOutsideTheRangeAreClamped) {

@@ -1,5 +1,7 @@
 // Tests of the monitor's picture: colour widening, RGBA conversion, raw hashes and PNG files.
 #include "platform/display/picture.h"
+#include "platform/values/errors.h"
+#include "platform/values/stop_signals.h"
 #include "support/files.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,8 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
+#include <optional>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -278,8 +282,26 @@ TEST(NextScreenshotName, TakesTheFirstFreeNumberAndNeverAnExistingName) {
 }
 #endif
 
+// A folder where every name looks taken (a NUL in its name made every
+// candidate the folder itself) ends the search instead of looping forever;
+// a stop ends it at once.
+TEST(NextScreenshotName, TheSearchIsBoundedAndAStopEndsIt) {
+  TempDir dir;
+  const std::string poisoned = dir.path().string() + std::string(1, '\0') + "/x";
+  EXPECT_EQ(platform::NextScreenshotName(poisoned), std::nullopt);
+  platform::g_stop_signal = SIGTERM;
+  int status = 0;
+  try {
+    platform::NextScreenshotName(poisoned);
+  } catch (const platform::ProgramExit& e) {
+    status = e.status;
+  }
+  platform::g_stop_signal = 0;
+  EXPECT_EQ(status, 143);
+}
+
 TEST(NextScreenshotName, TheCurrentDirectoryGivesABareName) {
-  const std::string name = platform::NextScreenshotName();
+  const std::string name = platform::NextScreenshotName().value();
   EXPECT_EQ(name.rfind("lander-", 0), 0u) << name;
   EXPECT_EQ(name.find('/'), std::string::npos) << name;
   EXPECT_FALSE(fs::exists(fs::symlink_status(name)));

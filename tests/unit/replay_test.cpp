@@ -305,7 +305,9 @@ TEST_F(ReplaySourceTest, KeysComeAtTheirAsksAShotUsesNoAskAndTheEndEndsTheProgra
 TEST_F(ReplaySourceTest, UsedUpEventsEndAtTheNextAskAndAFailedShotGoesOn) {
   // Names a picture cannot go to. A FIFO or a device must stay what it is:
   // the picture is never renamed onto it.
-  ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0644), 0);
+  // (Each ends in .png, as every name a replay may write does.)
+  ASSERT_EQ(mkfifo((dir_ / "fifo.png").c_str(), 0644), 0);
+  fs::create_directory(dir_ / "folder.png");
   std::FILE* plain = std::fopen((dir_ / "plain").c_str(), "wb");
   ASSERT_NE(plain, nullptr);
   std::fclose(plain);
@@ -316,8 +318,8 @@ TEST_F(ReplaySourceTest, UsedUpEventsEndAtTheNextAskAndAFailedShotGoesOn) {
   const Case cases[] = {
       {"/nonexistent-dir/x.png", "No such file or directory"},
       {(dir_ / "plain" / "x.png").string(), "Not a directory"},
-      {dir_.string(), "it is a directory"},
-      {(dir_ / "fifo").string(), "a file of that name exists already"},
+      {(dir_ / "folder.png").string(), "it is a directory"},
+      {(dir_ / "fifo.png").string(), "a file of that name exists already"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -335,8 +337,8 @@ TEST_F(ReplaySourceTest, UsedUpEventsEndAtTheNextAskAndAFailedShotGoesOn) {
     EXPECT_EQ(kb.Take(), KeyEvent::Char(27));
     EXPECT_THROW(kb.Take(), platform::ProgramExit);
   }
-  EXPECT_TRUE(fs::is_fifo(dir_ / "fifo"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 2) << "no picture left behind";
+  EXPECT_TRUE(fs::is_fifo(dir_ / "fifo.png"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 3) << "no picture left behind";
 }
 #endif
 

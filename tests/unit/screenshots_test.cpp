@@ -40,6 +40,13 @@ TEST(PlayerPictureFolder, FollowsUserDirsElsePictures) {
       {"the home folder itself means none", "XDG_PICTURES_DIR=\"$HOME/\"\n", false, "/Pictures/Lander"},
       {"a relative name is not used", "XDG_PICTURES_DIR=\"pics\"\n", false, "/Pictures/Lander"},
       {"an unclosed quote is not used", "XDG_PICTURES_DIR=\"$HOME/pics\n", false, "/Pictures/Lander"},
+      {"a NUL in the name is not used", std::string("XDG_PICTURES_DIR=\"/tmp/h/pics\0/x\"\n", 34), false,
+       "/Pictures/Lander"},
+      {"an escape in the name is not used", "XDG_PICTURES_DIR=\"$HOME/a\x1b[2Jb\"\n", false, "/Pictures/Lander"},
+      {"a usable line after the bad one", std::string("XDG_PICTURES_DIR=\"/x\0\"\nXDG_PICTURES_DIR=\"$HOME/ok\"\n", 51),
+       false, "/ok/Lander"},
+      {"only the first 64 KiB are read", std::string(70000, '#') + "\nXDG_PICTURES_DIR=\"$HOME/late\"\n", false,
+       "/Pictures/Lander"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

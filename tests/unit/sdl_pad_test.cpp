@@ -1,5 +1,5 @@
 // Tests of the game controller mapping: d-pad, left stick and buttons as PC key texts, with the held key's repeat.
-#include "platform/sdl/sdl_pad.h"
+#include "platform/input/gamepad.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@ namespace {
 using platform::GamepadTranslator;
 using platform::KeyEvent;
 using Keys = std::vector<KeyEvent>;
-using Clock = platform::Clock;
+using Clock = platform::GamepadTranslator::Clock;
 using std::chrono::milliseconds;
 
 const KeyEvent kUp = KeyEvent::Ext(72);

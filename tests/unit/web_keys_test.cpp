@@ -5,9 +5,11 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/input/gamepad.h"
 #include "platform/sdl/sdl_keys.h"
 
 namespace {
@@ -184,6 +186,51 @@ TEST(PageKeys, TypematicRepeatsTheLastKeyHeld) {
   EXPECT_TRUE(typematic.Next());
   typematic.Release("ArrowLeft");
   EXPECT_FALSE(typematic.Next());
+}
+
+// The on-screen buttons are rows of the same table: each gives what the
+// keyboard's key of that name gives, so a touch session records as a typed one.
+TEST(PageButtons, EachIsTheKeyboardsKeyOfItsName) {
+  struct Row {
+    const char* button;
+    DomKey keyboard;
+    KeyEvent expected;
+  };
+  const Row rows[] = {
+      {"Up", {"ArrowUp", "ArrowUp"}, Ext(72)},          {"Left", {"ArrowLeft", "ArrowLeft"}, Ext(75)},
+      {"Right", {"ArrowRight", "ArrowRight"}, Ext(77)}, {"Enter", {"Enter", "Enter"}, Ch(13)},
+      {"Esc", {"Escape", "Escape"}, Ch(27)},            {"Backspace", {"Backspace", "Backspace"}, Ch(8)},
+      {"Space", {" ", "Space", U' '}, Ch(' ')},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.button);
+    const KeyAction button = platform::web::MapButton(row.button);
+    ASSERT_EQ(button.kind, KeyAction::kKey);
+    EXPECT_EQ(button.key, row.expected);
+    EXPECT_EQ(button, MapDomKey(row.keyboard));
+  }
+  // Names that are no button's: nothing reaches the game.
+  for (const char* name : {"", "up", "Down", "ArrowUp", "Esc "})
+    EXPECT_EQ(platform::web::MapButton(name).kind, KeyAction::kNothing) << name;
+}
+
+// The page's gamepad in the browser's standard layout gives what the window's
+// controller gives: the d-pad the arrows, A and Start Enter, B and Back Esc;
+// its other buttons and the right stick nothing.
+TEST(PagePad, TheStandardLayoutIsTheWindowsController) {
+  const std::vector<std::optional<KeyEvent>> expected = {
+      Ch(13), Ch(27), {}, {}, {}, {}, {}, {}, Ch(27), Ch(13), {}, {}, Ext(72), Ext(80), Ext(75), Ext(77), {}};
+  for (int index = 0; index < static_cast<int>(expected.size()); ++index) {
+    SCOPED_TRACE(index);
+    const int button = platform::web::PadButtonOfStandard(index);
+    EXPECT_EQ(button < 0 ? std::nullopt : platform::MapPadButton(button), expected[index]);
+  }
+  EXPECT_EQ(platform::web::PadButtonOfStandard(-1), -1);
+  EXPECT_EQ(platform::web::PadButtonOfStandard(99), -1);
+  EXPECT_EQ(platform::web::PadAxisOfStandard(0), platform::kPadLeftX);
+  EXPECT_EQ(platform::web::PadAxisOfStandard(1), platform::kPadLeftY);
+  EXPECT_EQ(platform::web::PadAxisOfStandard(2), -1);
+  EXPECT_EQ(platform::web::PadAxisOfStandard(3), -1);
 }
 
 }  // namespace

@@ -528,13 +528,17 @@ class WebTest:
             server.close()
 
     def test_the_players_picture_is_capped_and_a_failed_one_is_a_message(self):
-        # A screen of 8 device pixels to the pixel shows the canvas on 5600x4200 device pixels: the picture
-        # is the desktop window's largest, 4096x3072, and the game goes on.
+        # A screen of 8 device pixels to the pixel has 5600x4200 device pixels for the canvas: it is shown on
+        # the desktop window's largest picture, 4096x3072, with wider bars, as the window does; the picture is
+        # that, and the game goes on.
         server, browser, downloads = self.open(self.site(), viewport=(700, 565), scale=8)
         try:
             browser.wait_for("landerPage.waitingFor === 'key' && landerPage.shows > 0", 30)
             shown = browser.evaluate("landerPage.shownSize()")
-            check(shown[0] > 4096, f"the canvas is shown on {shown} device pixels only")
+            check(shown == [4096, 3072], f"the canvas is shown on {shown} device pixels")
+            room = browser.evaluate("(r => [r.width * devicePixelRatio, r.height * devicePixelRatio])"
+                                    "(document.getElementById('picture').getBoundingClientRect())")
+            check(room[0] > 4096, f"the canvas has only {room} device pixels of room")
             browser.key("PrintScreen", "PrintScreen", key_code=44)
             self.wait_downloads(browser, 1)
             with Image.open(os.path.join(downloads, "lander-0001.png")) as picture:

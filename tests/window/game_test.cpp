@@ -200,6 +200,7 @@ class GameWindowTest : public ::testing::Test {
     spec.dir = dir_;
     spec.stdout_path = dir_ + "/stdout.txt";
     spec.stderr_path = dir_ + "/stderr.txt";
+    spec.closed_descriptors = closed_descriptors_;
     pid_ = testing_support::StartProgram(spec);
     ASSERT_GT(pid_, 0);
   }
@@ -285,6 +286,7 @@ class GameWindowTest : public ::testing::Test {
   std::string dir_;
   std::vector<std::string> dirs_;
   std::string presenter_;  // "card", "framebuffer", or empty for the game's own choice
+  std::vector<int> closed_descriptors_;  // closed in the game when it starts
   pid_t pid_ = -1;
   unsigned long window_ = 0;
 };
@@ -331,6 +333,34 @@ TEST_F(GameWindowTest, WithoutASoundCardTheGameStartsWithoutAWordOnStandardError
   std::ofstream(replays + "/end.replay") << "lander-replay 1\n0 end\n";
   Start("quiet", {"--replay", replays + "/end.replay"}, {{"SDL_AUDIODRIVER", "alsa"}});
   ASSERT_EQ(End(20000), 0) << Why();
+  EXPECT_EQ(ReadFile(dir_ + "/stderr.txt"), "");
+}
+
+// A closed standard output is taken by no file the window opens, and a
+// pictures folder whose name holds a NUL is no folder: Print Screen saves
+// into the default one, and the farewell ends the game at once.
+TEST_F(GameWindowTest, AClosedStandardOutputAndAPoisonedPicturesFolderLetTheGameEndAsUsual) {
+  const Waits& w = *waits_;
+  const std::string home = Dir("poisoned-home");
+  fs::create_directories(home + "/.config");
+  fs::create_directories(home + "/pics");
+  std::string line = "XDG_PICTURES_DIR=\"" + home + "/pics";
+  line.push_back('\0');
+  line += "/x\"\n";
+  std::ofstream(home + "/.config/user-dirs.dirs", std::ios::binary) << line;
+  closed_descriptors_ = {1};
+  Start("closed-out", {}, {{"HOME", home}, {"XDG_CONFIG_HOME", ""}});
+  ASSERT_TRUE(WaitForWindow());
+  ASSERT_TRUE(WaitUntilShows(w.title, "title"));
+  ASSERT_TRUE(Press("Print"));
+  const std::string picture = home + "/Pictures/Lander/lander-0001.png";
+  ASSERT_TRUE(PollUntil([&] { return fs::exists(picture); })) << "no picture in the default folder" << Why();
+  EXPECT_TRUE(fs::is_empty(home + "/pics"));
+  ASSERT_TRUE(Press("space"));
+  ASSERT_TRUE(WaitUntilShows(w.menu, "menu"));
+  ASSERT_TRUE(Press("n"));
+  ASSERT_TRUE(Press("Return"));
+  EXPECT_EQ(End(5000), 0) << Why();
   EXPECT_EQ(ReadFile(dir_ + "/stderr.txt"), "");
 }
 

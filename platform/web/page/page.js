@@ -1,4 +1,4 @@
-// The page around the game: the canvas, the keys, the bell, downloads, and the page's arguments (?replay=URL&timedemo=1).
+// The page around the game: the canvas, the keys, the bell, downloads, the page's arguments (?replay=URL&timedemo=1), a new run.
 'use strict';
 
 (function () {
@@ -58,6 +58,9 @@
     if (events.length < kMaxEvents) events.push(event);
     wake();
   }
+  // The page's other ways to give keys (touch.js, gamepad.js, layout.js) post here.
+  page.post = post;
+  page.finished = function () { return finished; };
 
   // What the game is waiting for: null while it runs, 'time', 'frame' (a
   // frame's tick, in its animation frame), 'key' (a key
@@ -155,7 +158,7 @@
     breathChannel.port2.postMessage(0);
   };
 
-  page.show = function (rgba, width, height) {
+  page.show = function (rgba, width, height, again) {
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
@@ -163,6 +166,7 @@
     if (!image || image.width !== width || image.height !== height) image = context.createImageData(width, height);
     image.data.set(rgba);
     context.putImageData(image, 0, 0);
+    if (again) return;
     var now = performance.now();
     if (page.firstPictureAt === null) page.firstPictureAt = now;
     ++page.shows;
@@ -186,6 +190,7 @@
     if (!audio && Context) audio = new Context();
     if (audio && audio.state === 'suspended') audio.resume().catch(function () {});
   }
+  page.startAudio = startAudio;
   page.beep = function () {
     ++page.bells;
     if (!audio || audio.state !== 'running' || (settings && settings.muted())) return;
@@ -272,30 +277,77 @@
     }
   };
 
+  var playAgain = document.getElementById('play-again');
   page.ended = function (status, bytes) {
     running = false;
     finished = true;
     events = [];
     record = bytes;
     page.status = status;
+    page.editingLine(false);
     stopButton.hidden = true;
     // The rest of a refused replay is not fetched.
     if (replayReader) replayReader.then(function (reader) { reader.cancel(); }).catch(function () {});
     statusLine.textContent = stopAsked && status === 0 ? 'The timedemo was stopped; the program has ended.'
                            : status === 0 ? 'The program has ended.'
                                           : 'The program has ended (status ' + status + ').';
+    playAgain.hidden = false;
     resolveEnded(status);
   };
 
+  // "Play again" (or Enter, or a tap on the picture, once the program has
+  // ended): a new run of the program in the page, with a record of its own.
+  page.runs = 1;
+  page.playAgain = function () {
+    if (!finished) return;
+    finished = false;
+    record = null;
+    page.status = null;
+    page.runs += 1;
+    page.whenEnded = new Promise(function (resolve) { resolveEnded = resolve; });
+    playAgain.hidden = true;
+    statusLine.textContent = 'Loading…';
+    outputLine.textContent = '';
+    stopAsked = false;
+    openReplay();
+    startProgram();
+  };
+
+  // The game's line editor takes keys (or no longer): touch.js brings up the text field.
+  page.editing = false;
+  page.editingLine = function (editing) {
+    page.editing = editing;
+    if (page.onEditingLine) page.onEditingLine(editing);
+  };
+
   // Every key goes to the game, which decides what it means; the browser
-  // keeps only reload, its own fullscreen and its tools.
+  // keeps reload, its own fullscreen and its tools, and the chords a
+  // browser needs that the game never does: reload, the address bar, new
+  // and closed tabs and windows, the next tab, zoom, back and forward.
   // A key the player bound (settings.js) is the game's key it names, and
   // types nothing of its own; the browser's keys bound so are the player's.
-  var kBrowserKeys = { F5: true, F11: true, F12: true };
+  var kBrowserKeys = { F5: true, F11: true, F12: true, BrowserBack: true, BrowserForward: true };
+  var kBrowserCtrlCodes = { KeyR: true, KeyL: true, KeyT: true, KeyW: true, KeyN: true, Tab: true, Equal: true,
+                            Minus: true, Digit0: true, NumpadAdd: true, NumpadSubtract: true, Numpad0: true };
+  var kBrowserCtrlKeys = { '+': true, '-': true, '=': true, '0': true };
+  function browserChord(e) {
+    if (kBrowserKeys[e.key]) return true;
+    if (e.ctrlKey && !e.altKey && (kBrowserCtrlCodes[e.code] || kBrowserCtrlKeys[e.key])) return true;
+    return e.altKey && !e.ctrlKey && (e.key === 'ArrowLeft' || e.key === 'ArrowRight');
+  }
   var settings = window.landerSettings || null;
   function keyEvent(kind, e) {
+    // Once the program has ended, Enter plays again.
+    if (finished && kind === 1 && e.key === 'Enter' && !e.repeat && !e.altKey && !e.ctrlKey && !e.metaKey) {
+      e.preventDefault();
+      page.playAgain();
+      return;
+    }
     var bound = settings && !settings.owns(e) ? settings.bound(e.code) : null;
-    if (!running || e.metaKey || (kBrowserKeys[e.key] && !bound) || (settings && settings.owns(e))) return;
+    if (!running || e.metaKey || (browserChord(e) && !bound) || (settings && settings.owns(e))) return;
+    // The device's own keyboard types into the text field (touch.js); its
+    // keys without a name of their own are no keys of the game.
+    if (e.key === 'Unidentified' || e.key === 'Process' || e.isComposing) return;
     e.preventDefault();
     if (kind === 1) startAudio();
     if (bound && bound.window) {
@@ -333,6 +385,7 @@
   }
   button('fullscreen', page.toggleFullscreen);
   button('screenshot', function () { post({ kind: 3 }); });
+  button('play-again', page.playAgain);
   button('stop', function () { stopAsked = true; });
   button('save-replay', function () {
     if (finished) {
@@ -357,14 +410,20 @@
   if (replayName && timedemo) args.push('--timedemo');
   // The download begins with the page, beside the program's own; the
   // browser holds back what the program has not read yet.
-  var replayReader = replayUrl ? fetch(replayUrl).then(function (response) {
-    if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
-    if (!response.body) return { read: function () { return Promise.resolve({ done: true }); }, cancel: function () {} };
-    return response.body.getReader();
-  }) : null;
-  // Nothing is said of a failed download until the program asks for it.
-  if (replayReader) replayReader.catch(function () {});
+  // Each run reads the replay from its start (Play again downloads it anew).
+  var replayReader = null;
   var replayPiece = null;  // what the program has not taken yet of the last piece read
+  function openReplay() {
+    replayPiece = null;
+    replayReader = replayUrl ? fetch(replayUrl).then(function (response) {
+      if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
+      if (!response.body) return { read: function () { return Promise.resolve({ done: true }); }, cancel: function () {} };
+      return response.body.getReader();
+    }) : null;
+    // Nothing is said of a failed download until the program asks for it.
+    if (replayReader) replayReader.catch(function () {});
+  }
+  openReplay();
   page.readReplay = function (size) {
     if (replayPiece && replayPiece.length) {
       var piece = replayPiece.subarray(0, size);
@@ -378,16 +437,24 @@
     });
   };
 
-  window.Module = {
-    canvas: canvas,
-    landerPage: page,
-    arguments: args,
-    print: function (text) { say(text); console.log(text); },
-    printErr: function (text) { say(text); console.warn(text); },
-    onRuntimeInitialized: function () {
-      running = true;
-      statusLine.textContent = replayName ? 'Replay: ' + replayName : '';
-      stopButton.hidden = !(replayName && timedemo);
-    },
-  };
+  // One run of the program: a fresh instance of it (lander.js is built as a
+  // factory, createLander), so a new run starts from nothing, as the program does.
+  function startProgram() {
+    window.createLander({
+      canvas: canvas,
+      landerPage: page,
+      arguments: args.slice(),
+      print: function (text) { say(text); console.log(text); },
+      printErr: function (text) { say(text); console.warn(text); },
+      onRuntimeInitialized: function () {
+        running = true;
+        statusLine.textContent = replayName ? 'Replay: ' + replayName : '';
+        stopButton.hidden = !(replayName && timedemo);
+      },
+    });
+  }
+  var runtime = document.createElement('script');
+  runtime.src = 'lander.js';
+  runtime.onload = startProgram;
+  document.body.appendChild(runtime);
 })();

@@ -388,6 +388,7 @@ pid_t StartProgram(const ProgramSpec& spec) {
   run.dir = spec.dir.empty() ? std::filesystem::current_path() : std::filesystem::path(spec.dir);
   run.stdout_path = spec.stdout_path;
   run.stderr_path = spec.stderr_path;
+  run.closed_descriptors = spec.closed_descriptors;
   run.hang_seconds = 600;
   return testing_support::StartProgram(run, nullptr).pid;
 }

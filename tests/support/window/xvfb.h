@@ -158,6 +158,7 @@ struct ProgramSpec {
   std::string dir;
   std::string stdout_path;
   std::string stderr_path;
+  std::vector<int> closed_descriptors;  // closed in the program (1: >&-)
 };
 // Its process id, or -1 when it could not be started.
 pid_t StartProgram(const ProgramSpec& spec);

@@ -1,18 +1,18 @@
 // How a game controller's d-pad, left stick and buttons become PC key texts: a table onto the one PC keyboard.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <vector>
 
-#include "platform/host/presenter.h"
 #include "platform/input/keyboard.h"
 #include "platform/input/pc_keyboard.h"
 
 namespace platform {
 
-// The controller's buttons and axes by the window system's game-controller
-// numbers (SDL's; no SDL type here).
+// The controller's buttons and axes by the desktop window's game-controller
+// numbers (SDL's, checked there); the page's gamepad is a table onto them.
 inline constexpr int kPadA = 0;
 inline constexpr int kPadB = 1;
 inline constexpr int kPadBack = 4;
@@ -39,13 +39,15 @@ std::optional<KeyEvent> MapPadButton(int button);
 // last thing pressed repeats.
 class GamepadTranslator {
  public:
+  using Clock = std::chrono::steady_clock;
+
   // Of the stick's travel of 32767: pushed beyond kStickPress counts as a
   // press, and it stays pressed until it comes back under kStickRelease, so
   // a thumb resting near the edge does not chatter.
   static constexpr int kStickPress = 16384;
   static constexpr int kStickRelease = 12288;
 
-  // `pad` tells the controllers apart (SDL's joystick instance number).
+  // `pad` tells the controllers apart (the window system's or the page's number of it).
   void ButtonDown(int pad, int button, Clock::time_point now, std::vector<KeyEvent>& out);
   void ButtonUp(int pad, int button);
   void Axis(int pad, int axis, int value, Clock::time_point now, std::vector<KeyEvent>& out);

@@ -1,15 +1,7 @@
 // A game controller as the PC keyboard's arrows, Enter and Esc: d-pad, left stick and buttons as the PC's keys.
-#include "platform/sdl/sdl_pad.h"
-
-#include <SDL.h>
+#include "platform/input/gamepad.h"
 
 namespace platform {
-
-static_assert(kPadA == SDL_CONTROLLER_BUTTON_A && kPadB == SDL_CONTROLLER_BUTTON_B &&
-              kPadBack == SDL_CONTROLLER_BUTTON_BACK && kPadStart == SDL_CONTROLLER_BUTTON_START);
-static_assert(kPadUp == SDL_CONTROLLER_BUTTON_DPAD_UP && kPadDown == SDL_CONTROLLER_BUTTON_DPAD_DOWN &&
-              kPadLeft == SDL_CONTROLLER_BUTTON_DPAD_LEFT && kPadRight == SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
-static_assert(kPadLeftX == SDL_CONTROLLER_AXIS_LEFTX && kPadLeftY == SDL_CONTROLLER_AXIS_LEFTY);
 
 namespace {
 

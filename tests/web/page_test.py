@@ -1,0 +1,467 @@
+#!/usr/bin/python3
+"""The page in every hand, in headless Chromium: a whole game by touch at phone sizes, a gamepad, installed and
+offline, the browser's own chords, "Play again", and the canvas showing what the desktop window shows at its size.
+
+usage: page_test.py --web BUILD/web --lander BUILD/lander --data tests/data --logo data/LOGO.DIZ [-k NAME] [--keep DIR]
+"""
+
+import argparse
+import base64
+import io
+import json
+import os
+import re
+import sys
+import tempfile
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from browser import Browser, PageServer  # noqa: E402
+from web_test import WebTest, check, pixels, same_pictures, shot_names, Failure  # noqa: E402
+
+
+def rect_overlap(a, b):
+    return a["left"] < b["right"] and b["left"] < a["right"] and a["top"] < b["bottom"] and b["top"] < a["bottom"]
+
+
+class Touch:
+    """Fingers on the page's touch screen, by the DevTools protocol's touch events: each finger a point that
+    stays down until it is lifted, so several can be held at once."""
+
+    def __init__(self, browser):
+        self.browser = browser
+        self.down = {}  # id -> (x, y)
+        self.next_id = 1
+
+    def centre(self, selector):
+        box = self.browser.evaluate(f"(r => [r.left + r.width / 2, r.top + r.height / 2])"
+                                    f"(document.querySelector({json.dumps(selector)}).getBoundingClientRect())")
+        check(box is not None, f"no {selector} on the page")
+        return box
+
+    def _send(self, kind):
+        points = [{"x": x, "y": y, "id": i} for i, (x, y) in self.down.items()]
+        self.browser.send("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
+
+    def press(self, selector):
+        x, y = self.centre(selector)
+        finger = self.next_id
+        self.next_id += 1
+        self.down[finger] = (x, y)
+        self._send("touchStart")
+        return finger
+
+    def lift(self, finger):
+        del self.down[finger]
+        # The fingers still down stay; the one missing from the points is lifted.
+        self._send("touchEnd" if not self.down else "touchMove")
+
+    def tap(self, selector):
+        self.lift(self.press(selector))
+
+
+class PageTest(WebTest):
+    def open_touch(self, site, viewport, query=""):
+        downloads = tempfile.mkdtemp(prefix="downloads-", dir=self.scratch)
+        server = PageServer(site)
+        browser = Browser()
+        browser.open_page(downloads)
+        browser.send("Emulation.setDeviceMetricsOverride", {"width": viewport[0], "height": viewport[1],
+                                                            "deviceScaleFactor": 1, "mobile": True})
+        browser.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+        browser.navigate(server.url("index.html" + query))
+        return server, browser, downloads
+
+    @staticmethod
+    def layout_is_sound(browser, where):
+        """The buttons beside or below the picture, never over it, and nothing to scroll."""
+        found = browser.evaluate("""(() => {
+            const box = e => { const r = e.getBoundingClientRect();
+                               return {left: r.left, top: r.top, right: r.right, bottom: r.bottom}; };
+            const page = document.scrollingElement;
+            return {canvas: box(document.getElementById('screen')),
+                    buttons: [...document.querySelectorAll('button[data-pc-key]')].map(
+                        b => Object.assign(box(b), {name: b.dataset.pcKey})),
+                    scroll: [page.scrollWidth, page.scrollHeight, innerWidth, innerHeight]};
+        })()""")
+        canvas = found["canvas"]
+        names = sorted(b["name"] for b in found["buttons"])
+        check(names == ["Enter", "Esc", "Left", "Right", "Up"], f"{where}: the touch buttons are {names}")
+        for button in found["buttons"]:
+            check(button["right"] > button["left"] and button["bottom"] > button["top"],
+                  f"{where}: the {button['name']} button is not shown")
+            check(not rect_overlap(button, canvas), f"{where}: the {button['name']} button lies over the picture")
+            check(button["left"] >= 0 and button["top"] >= 0 and button["right"] <= found["scroll"][2]
+                  and button["bottom"] <= found["scroll"][3], f"{where}: the {button['name']} button is off the page")
+        width, height, inner_w, inner_h = found["scroll"]
+        check(width <= inner_w and height <= inner_h, f"{where}: the page scrolls ({width}x{height} in "
+                                                      f"{inner_w}x{inner_h})")
+        shown = (canvas["right"] - canvas["left"], canvas["bottom"] - canvas["top"])
+        check(abs(shown[0] * 3 - shown[1] * 4) < 4, f"{where}: the picture is shown at {shown}, not 4:3")
+        return shown
+
+    def whole_game_by_touch(self, viewport):
+        server, browser, downloads = self.open_touch(self.site(), viewport)
+        touch = Touch(browser)
+        try:
+            shots = 0
+
+            def shows():
+                return browser.evaluate("landerPage.shows")
+
+            def at_any_key(shows_before=-1):
+                browser.wait_for("landerPage.waitingFor === 'key' && !landerPage.editing && "
+                                 f"landerPage.shows > {shows_before}", 60)
+
+            def at_line():
+                browser.wait_for("landerPage.waitingFor === 'key' && landerPage.editing", 60)
+                check(browser.evaluate("document.activeElement && document.activeElement.id") == "line",
+                      "the text field does not have the focus while the game reads a line")
+                self.layout_is_sound(browser, f"{viewport} with the text field")
+
+            def shot(still=True):
+                # The Screenshot button: the picture taken at the game's next ask, and, on a screen that
+                # stands still, what the canvas shows.
+                nonlocal shots
+                shots += 1
+                touch.tap("#screenshot")
+                self.wait_downloads(browser, shots)
+                if not still:
+                    return
+                shown = browser.evaluate("document.getElementById('screen').toDataURL('image/png')")
+                canvas = pixels(io.BytesIO(base64.b64decode(shown.split(",", 1)[1])))
+                name = f"lander-{shots:04d}.png"
+                check(pixels(os.path.join(downloads, name)) == canvas, f"{name} is not what the canvas shows")
+
+            def typed(text):
+                # The device's keyboard: whole characters into the focused field.
+                before = shows()
+                browser.send("Input.insertText", {"text": text})
+                browser.wait_for(f"landerPage.shows > {before} && landerPage.waitingFor === 'key'", 30)
+
+            def enter():
+                before = shows()
+                browser.key("Enter", "Enter", "\r", key_code=13)
+                browser.wait_for(f"landerPage.shows > {before}", 30)
+
+            at_any_key()
+            check(browser.evaluate("document.documentElement.classList.contains('touch')"),
+                  "a touch screen shows no touch controls")
+            self.layout_is_sound(browser, f"{viewport} at the title")
+            shot()                                                   # the title
+            touch.tap("#screen")                                     # any key: the menu asks
+            at_line()
+            typed("x")
+            # The device's Backspace deletes the field's held character.
+            before = shows()
+            browser.evaluate("(f => { f.setSelectionRange(f.value.length, f.value.length);"
+                             " document.execCommand('delete'); })(document.getElementById('line'))")
+            browser.wait_for(f"landerPage.shows > {before}", 30)
+            typed("y")
+            shot()                                                   # y typed
+            enter()
+            at_any_key()
+            touch.tap("#screen")                                     # the story: any key starts the game
+            browser.wait_for(f"landerPage.shows > {shows() + 20}", 30)
+            up = touch.press("button[data-pc-key=Up]")               # thrust held: it repeats ...
+            browser.wait_for(f"landerPage.shows > {shows() + 45}", 30)
+            for side in ("Left", "Right", "Left"):                   # ... while steering
+                browser.wait_for(f"landerPage.shows > {shows() + 5}", 30)
+                touch.tap(f"button[data-pc-key={side}]")
+            browser.wait_for(f"landerPage.shows > {shows() + 5}", 30)
+            touch.lift(up)
+            shot(still=False)                                        # in flight
+            touch.tap("button[data-pc-key=Esc]")                     # back to the menu
+            at_line()
+            typed("y")
+            enter()
+            at_any_key()
+            touch.tap("#screen")                                     # a new game, left to fall
+            # Every crash and GAME OVER waits for any key: a tap each, until the name is asked for.
+            while True:
+                browser.wait_for("landerPage.waitingFor === 'key'", 120)
+                if browser.evaluate("landerPage.editing"):
+                    break
+                touch.tap("#screen")
+                browser.wait_for("landerPage.waitingFor !== 'key' || landerPage.editing", 30)
+            at_line()
+            shot()                                                   # the name asked for
+            for letter in "Tap":
+                typed(letter)
+            enter()
+            at_any_key()
+            shot()                                                   # the score table
+            touch.tap("#screen")
+            at_line()
+            typed("n")
+            browser.key("Enter", "Enter", "\r", key_code=13)
+            status = browser.evaluate("landerPage.whenEnded", timeout=60)
+            check(status == 0, f"the page's program ended with {status}")
+
+            touch.tap("#save-replay")
+            got = self.wait_downloads(browser, shots + 1)
+            check("lander.replay" in got, f"Save replay downloaded {got}")
+            record = os.path.join(downloads, "lander.replay")
+            text = open(record, encoding="ascii").read()
+            for event in ('key " "', 'key "x"', "key Backspace", 'key "y"', "key Enter", "key Up", "key Left",
+                          "key Right", "key Esc", 'key "T"', 'key "a"', 'key "p"', 'key "n"'):
+                check(event in text, f"the record has no {event}")
+            # The held Up repeated as a held key does (until the steering took the repeat over).
+            check(len(re.findall(r"key Up\n", text)) > 1, "the held Up button did not repeat")
+            names = [f"lander-{n:04d}.png" for n in range(1, shots + 1)]
+            check(shot_names(record) == names, f"the record's shots are {shot_names(record)}")
+            same_pictures(downloads, self.desktop_replay(record), names)
+
+            # A tap on the last picture plays again: a new run, at its title.
+            shown_before = shows()
+            touch.tap("#screen")
+            browser.wait_for(f"landerPage.runs === 2 && landerPage.shows > {shown_before} && "
+                             "landerPage.waitingFor === 'key'", 30)
+            check(browser.evaluate("document.getElementById('play-again').hidden"), "Play again is still offered")
+            self.clean(browser, server)
+        finally:
+            browser.close()
+            server.close()
+
+    def test_a_whole_game_by_touch_in_portrait(self):
+        self.whole_game_by_touch((390, 844))
+
+    def test_a_whole_game_by_touch_in_landscape(self):
+        self.whole_game_by_touch((844, 390))
+
+    def test_a_gamepad_steers_a_descent(self):
+        # A stand-in for the browser's gamepads: one standard pad there before the page runs; the test sets
+        # its buttons and stick, unplugs it and plugs in another while the page runs.
+        stand_in = """
+            window.standInPads = [];
+            window.standInPad = index => ({index: index, id: 'stand-in', connected: true, mapping: 'standard',
+                buttons: Array.from({length: 17}, () => ({pressed: false, value: 0})), axes: [0, 0, 0, 0]});
+            standInPads.push(standInPad(0));
+            Object.defineProperty(navigator, 'getGamepads', {configurable: true, value: () => standInPads.slice()});
+        """
+        downloads = tempfile.mkdtemp(prefix="downloads-", dir=self.scratch)
+        server = PageServer(self.site())
+        browser = Browser()
+        try:
+            browser.open_page(downloads)
+            browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": stand_in})
+            browser.navigate(server.url("index.html"))
+
+            def shows():
+                return browser.evaluate("landerPage.shows")
+
+            def button(pad, number, pressed):
+                browser.evaluate(f"standInPads.find(p => p.index === {pad}).buttons[{number}].pressed = {json.dumps(pressed)}")
+
+            def read():
+                # The page has read the gamepads since the last change: once a frame, a change shorter
+                # than a frame may go unseen, as with a real gamepad.
+                reads = browser.evaluate("landerPage.gamepadReads")
+                browser.wait_for(f"landerPage.gamepadReads > {reads + 1}", 30)
+
+            def push(pad, number):
+                button(pad, number, True)
+                read()
+                button(pad, number, False)
+                read()
+
+            browser.wait_for("landerPage.waitingFor === 'key'", 30)
+            push(0, 0)                                                # A at the title: the menu asks
+            browser.wait_for("landerPage.editing && landerPage.waitingFor === 'key'", 30)
+            browser.key("y", "KeyY", "y", 0, 89)
+            browser.key("Enter", "Enter", "\r", 0, 13)
+            browser.wait_for("!landerPage.editing && landerPage.waitingFor === 'key'", 30)
+            # The first pad unplugged, another plugged in while the page runs.
+            browser.evaluate("standInPads = [standInPad(1)]; window.dispatchEvent(new Event('gamepadconnected'))")
+            push(1, 9)                                                # Start at the story: the descent
+            browser.wait_for(f"landerPage.shows > {shows() + 10}", 30)
+            button(1, 14, True)                                       # the d-pad's left held: it repeats
+            read()
+            browser.wait_for(f"landerPage.shows > {shows() + 50}", 30)
+            button(1, 14, False)
+            read()
+            browser.evaluate("standInPads[0].axes[0] = 0.8")          # the stick pushed right ...
+            read()
+            browser.wait_for(f"landerPage.shows > {shows() + 5}", 30)
+            browser.evaluate("standInPads[0].axes[0] = 0.1")          # ... and back in the dead zone
+            read()
+            browser.wait_for(f"landerPage.shows > {shows() + 5}", 30)
+            push(1, 1)                                                # B: Esc, back to the menu
+            browser.wait_for("landerPage.editing && landerPage.waitingFor === 'key'", 30)
+            browser.key("n", "KeyN", "n", 0, 78)
+            browser.key("Enter", "Enter", "\r", 0, 13)
+            status = browser.evaluate("landerPage.whenEnded", timeout=60)
+            check(status == 0, f"the page's program ended with {status}")
+            browser.evaluate("document.getElementById('save-replay').click()")
+            self.wait_downloads(browser, 1)
+            record = os.path.join(downloads, "lander.replay")
+            text = open(record, encoding="ascii").read()
+            keys = re.findall(r"^\d+ key (.+)$", text, re.M)
+            check(keys[:2] == ["Enter", '"y"'], f"the record begins {keys[:2]}, not A's Enter and y")
+            check(keys.count("Left") > 3, f"the held d-pad gave {keys.count('Left')} Left, not a repeat")
+            check(keys.count("Right") == 1, f"the stick pushed once gave {keys.count('Right')} Right")
+            check("Esc" in keys, "B gave no Esc")
+            self.desktop_replay(record)
+            # Enter plays again: a new run at its title, with a record of its own.
+            browser.key("Enter", "Enter", "\r", 0, 13)
+            browser.wait_for("landerPage.runs === 2 && landerPage.waitingFor === 'key' && landerPage.status === null",
+                             30)
+            os.rename(record, record + ".first")
+            browser.evaluate("document.getElementById('save-replay').click()")
+            self.wait_downloads(browser, 2)
+            again = open(record, encoding="ascii").read()
+            check(re.findall(r"^\d+ key ", again, re.M) == [], f"the new run's record is not its own: {again!r}")
+            self.clean(browser, server)
+        finally:
+            browser.close()
+            server.close()
+
+    def test_installable_and_offline(self):
+        server, browser, _ = self.open(self.site())
+        try:
+            browser.wait_for("landerPage.waitingFor === 'key'", 30)
+            browser.evaluate("landerPage.offline.then(() => navigator.serviceWorker.ready).then(() => true)")
+            browser.wait_for("navigator.serviceWorker.controller !== null", 30)
+            errors = browser.send("Page.getInstallabilityErrors")["installabilityErrors"]
+            check(errors == [], f"Chromium's installability check says {errors}")
+            manifest = browser.send("Page.getAppManifest")
+            check(not manifest.get("errors"), f"the manifest has errors: {manifest.get('errors')}")
+            icons = {icon["sizes"]: icon["src"] for icon in json.loads(manifest["data"])["icons"]}
+            for size in (192, 512):
+                with open(os.path.join(self.args.web, icons[f"{size}x{size}"]), "rb") as png:
+                    (width, height), _ = pixels(png)
+                check((width, height) == (size, size), f"the {size} icon is {width}x{height}")
+            # The cache is the build's: named for the version written into the worker.
+            version = re.search(r"kVersion = '([0-9a-f]{16})'",
+                                open(os.path.join(self.args.web, "sw.js")).read()).group(1)
+            names = browser.evaluate("caches.keys()")
+            check(len(names) == 1 and names[0].endswith(" " + version), f"the caches are {names}")
+            self.clean(browser, server)
+
+            # With the network off, a reload plays: the title, and a key at it brings the menu.
+            asked = len(server.requests)
+            browser.send("Network.emulateNetworkConditions", {"offline": True, "latency": 0,
+                                                              "downloadThroughput": -1, "uploadThroughput": -1})
+            browser.navigate(server.url("index.html"))
+            browser.wait_for("landerPage.firstPictureAt !== null && landerPage.waitingFor === 'key'", 30)
+            shown = browser.evaluate("landerPage.shows")
+            browser.key(" ", "Space", " ", 0, 32)
+            browser.wait_for(f"landerPage.shows > {shown} && landerPage.editing", 30)
+            check(len(server.requests) == asked, f"offline, the page still asked for {server.requests[asked:]}")
+        finally:
+            browser.close()
+            server.close()
+
+    def test_a_new_build_replaces_the_old_cleanly(self):
+        site = self.site()
+        server, browser, _ = self.open(site)
+        try:
+            browser.wait_for("navigator.serviceWorker.controller !== null", 30)
+            old = browser.evaluate("caches.keys()")
+            # The next build: another version in its worker. The open page keeps the files it started with.
+            worker = os.path.join(site, "sw.js")
+            text = open(worker).read()
+            open(worker, "w").write(re.sub(r"kVersion = '[0-9a-f]{16}'", "kVersion = '0123456789abcdef'", text))
+            browser.evaluate("navigator.serviceWorker.getRegistration().then(r => r.update()).then(() => true)")
+            browser.wait_for("navigator.serviceWorker.getRegistration().then(r => !!r.waiting)", 30)
+            names = browser.evaluate("caches.keys()")
+            check(len(names) == 2 and old[0] in names, f"while the old page is open the caches are {names}")
+            # The page closed and opened again: the new build's worker alone, its cache alone.
+            page_target = next(t["targetId"] for t in browser.send("Target.getTargets", session=False)["targetInfos"]
+                               if t["type"] == "page" and t["url"].startswith(server.url()))
+            browser.send("Target.closeTarget", {"targetId": page_target}, session=False)
+            browser.session = None
+            browser.open_page(tempfile.mkdtemp(prefix="downloads-", dir=self.scratch))
+            browser.navigate(server.url("index.html"))
+            browser.wait_for("landerPage.waitingFor === 'key'", 30)
+            browser.wait_for("caches.keys().then(k => k.length === 1 && k[0].endsWith(' 0123456789abcdef'))", 30)
+        finally:
+            browser.close()
+            server.close()
+
+    def test_the_browsers_chords_stay_the_browsers(self):
+        server, browser, _ = self.open(self.site())
+        try:
+            browser.wait_for("landerPage.waitingFor === 'key'", 30)
+            shown = browser.evaluate("landerPage.shows")
+            chords = [("F5", "F5", ""), ("r", "KeyR", "ctrl"), ("R", "KeyR", "ctrl shift"), ("l", "KeyL", "ctrl"),
+                      ("t", "KeyT", "ctrl"), ("w", "KeyW", "ctrl"), ("n", "KeyN", "ctrl"), ("Tab", "Tab", "ctrl"),
+                      ("+", "Equal", "ctrl shift"), ("=", "Equal", "ctrl"), ("-", "Minus", "ctrl"),
+                      ("0", "Digit0", "ctrl"), ("+", "NumpadAdd", "ctrl"), ("-", "NumpadSubtract", "ctrl"),
+                      ("ArrowLeft", "ArrowLeft", "alt"), ("ArrowRight", "ArrowRight", "alt")]
+            # A key of the game's, with and without Ctrl, as the cases the page keeps.
+            kept = [("ArrowUp", "ArrowUp", ""), ("a", "KeyA", "ctrl"), ("ArrowLeft", "ArrowLeft", "")]
+            prevented = browser.evaluate(f"""{json.dumps(chords + kept)}.map(([key, code, mods]) => {{
+                const e = new KeyboardEvent('keydown', {{key, code, bubbles: true, cancelable: true,
+                    ctrlKey: mods.includes('ctrl'), shiftKey: mods.includes('shift'), altKey: mods.includes('alt')}});
+                document.body.dispatchEvent(e);
+                return e.defaultPrevented;
+            }})""")
+            for (key, code, mods), cancelled in zip(chords, prevented):
+                check(not cancelled, f"the page cancels {mods} {key} ({code})")
+            for (key, code, mods), cancelled in zip(kept, prevented[len(chords):]):
+                check(cancelled, f"the page leaves {mods} {key} ({code}) to the browser")
+        finally:
+            browser.close()
+            server.close()
+
+    def test_the_canvas_shows_the_desktop_windows_picture_at_its_size(self):
+        # The title at sizes that are and are not whole multiples of 640x480: the canvas holds the picture put
+        # up for its size, and a screenshot of the canvas's area is the player's picture at that size, which
+        # the desktop window's scaler enlarged (platform/display/sharp_scale.h), seams blended.
+        for viewport, texture in (((1000, 790), [1000, 750]), ((800, 600), [753, 565]), ((1280, 1000), [640, 480])):
+            server, browser, downloads = self.open(self.site(), viewport=viewport)
+            try:
+                browser.wait_for("landerPage.waitingFor === 'key'", 30)
+                size = browser.evaluate("(c => [c.width, c.height])(document.getElementById('screen'))")
+                check(size == texture, f"{viewport}: the canvas holds {size}, not {texture}")
+                browser.evaluate("document.getElementById('screenshot').click()")
+                self.wait_downloads(browser, 1)
+                box = browser.evaluate("(r => [r.left, r.top, r.width, r.height])"
+                                       "(document.getElementById('screen').getBoundingClientRect())")
+                shot = browser.send("Page.captureScreenshot", {"format": "png", "clip": {
+                    "x": box[0], "y": box[1], "width": box[2], "height": box[3], "scale": 1}})
+                seen = pixels(io.BytesIO(base64.b64decode(shot["data"])))
+                player = pixels(os.path.join(downloads, "lander-0001.png"))
+                check(seen[0] == player[0], f"{viewport}: the canvas's area is {seen[0]}, the picture {player[0]}")
+                if seen[1] != player[1]:
+                    differing = sum(1 for i in range(0, len(seen[1]), 3) if seen[1][i:i + 3] != player[1][i:i + 3])
+                    raise Failure(f"{viewport}: {differing} pixels of the canvas's area differ from the picture")
+            finally:
+                browser.close()
+                server.close()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--web", required=True)
+    parser.add_argument("--lander", required=True)
+    parser.add_argument("--data", required=True)
+    parser.add_argument("--logo", required=True)
+    parser.add_argument("-k", default="", help="run only the cases whose name holds this")
+    parser.add_argument("--keep", help="keep the pages' downloads and the desktop's pictures in this folder")
+    args = parser.parse_args()
+    for path in (os.path.join(args.web, "index.html"), args.lander, args.logo):
+        if not os.path.exists(path):
+            print(f"page_test: {path} is missing")
+            return 1
+    passed = failed = 0
+    with tempfile.TemporaryDirectory(prefix="lander-page-test-") as temporary:
+        scratch = args.keep or temporary
+        os.makedirs(scratch, exist_ok=True)
+        suite = PageTest(args, scratch)
+        # Only this file's cases: the page's other cases are web_test.py's.
+        for name in sorted(n for n in vars(PageTest) if n.startswith("test_") and args.k in n):
+            try:
+                getattr(suite, name)()
+                passed += 1
+                print(f"[  PASSED  ] {name}", flush=True)
+            except Exception:
+                failed += 1
+                print(f"[  FAILED  ] {name}\n{traceback.format_exc()}", flush=True)
+    print(f"page: {passed} passed, {failed} failed")
+    return 0 if failed == 0 and passed > 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
