@@ -8,7 +8,7 @@
 #include "platform/display/picture.h"
 #include "platform/input/pc_keys.h"
 #include "support/screens_check.h"
-#include "support/program.h"
+#include "support/files.h"
 
 namespace {
 

@@ -78,9 +78,7 @@ struct Played {
 
 // Plays one recorded session headless, from the title, in the data folder.
 Played Play(const std::string& replay, const std::map<std::string, std::uint64_t>& expected) {
-  char* buffer = nullptr;
-  std::size_t size = 0;
-  std::FILE* console = open_memstream(&buffer, &size);
+  testing_support::MemoryFile console;
   Hasher hasher;
   hasher.replay = replay;
   hasher.expected = &expected;
@@ -90,7 +88,7 @@ Played Play(const std::string& replay, const std::map<std::string, std::uint64_t
   config.replay = std::string(LANDER_TEST_DATA) + "/" + replay;
   config.shot_taker = &hasher;
   config.flight_observer = &outcomes;
-  config.console = {console, true, true};
+  config.console = {console.file(), true, true};
   Played played;
   {
     platform::HeadlessPresenter presenter;
@@ -103,9 +101,7 @@ Played Play(const std::string& replay, const std::map<std::string, std::uint64_t
     hasher.Take("end");
     played.state = session.state();
   }
-  std::fclose(console);
-  played.console.assign(buffer, size);
-  std::free(buffer);
+  played.console = console.Text();
   played.taken = hasher.taken;
   played.outcomes = outcomes.count;
   return played;

@@ -21,7 +21,7 @@
 #include "platform/values/errors.h"
 #include "platform/host/headless_presenter.h"
 #include "platform/machine/machine.h"
-#include "support/program.h"
+#include "support/files.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "platform/input/pc_keys.h"
 #include "platform/values/text_file.h"
 #include "support/screens_check.h"
-#include "support/program.h"
+#include "support/files.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Test support: starting the built program with its standard streams and environment, and temporary folders.
+// Test support: starting the built program with its standard streams and environment.
 #include "support/program.h"
 
 #include <fcntl.h>
@@ -16,8 +16,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -40,47 +38,6 @@ std::vector<char*> Argv(std::vector<std::string>& strings) {
 }
 
 }  // namespace
-
-TempFolder::TempFolder(const std::string& prefix) {
-  std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
-  path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ec;
-  // A test may have taken away the rights to look inside; give them back first.
-  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-  fs::remove_all(path_, ec);
-}
-
-WorkingFolder::WorkingFolder(const std::string& prefix) : TempFolder(prefix), old_(fs::current_path()) {
-  fs::current_path(path());
-}
-
-WorkingFolder::~WorkingFolder() {
-  std::error_code ec;
-  fs::current_path(old_, ec);
-}
-
-std::string TempFolder::Write(const std::string& name, const std::string& bytes) const {
-  Spit(path_ / name, bytes);
-  return (path_ / name).string();
-}
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void Spit(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-fs::path DataFolder() { return fs::path(LANDER_SOURCE_DIR) / "data"; }
 
 StartedProgram StartProgram(const ProgramRun& run, const TempFolder* scratch) {
   StartedProgram started;

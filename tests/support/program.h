@@ -1,4 +1,4 @@
-// Test support: the one way to start the built program, one result, and one temporary folder.
+// Test support: the one way to start the built program, and one result.
 #pragma once
 
 #include <sys/resource.h>
@@ -10,51 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/input/replay.h"
+#include "support/files.h"
 
 namespace testing_support {
-
-// A folder of the test's own under /tmp, removed with everything in it.
-class TempFolder {
- public:
-  explicit TempFolder(const std::string& prefix = "lander-test");
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  // Writes `bytes` to the file `name` in the folder; its full name.
-  std::string Write(const std::string& name, const std::string& bytes) const;
-
- private:
-  std::filesystem::path path_;
-};
-
-// A temporary folder that is the current directory while it lives (the
-// game reads LOGO.DIZ and writes its pictures there).
-class WorkingFolder : public TempFolder {
- public:
-  explicit WorkingFolder(const std::string& prefix = "lander-test");
-  ~WorkingFolder();
-
- private:
-  std::filesystem::path old_;
-};
-
-std::string Slurp(const std::filesystem::path& path);
-void Spit(const std::filesystem::path& path, const std::string& bytes);
-
-// Pieces of replays for runs of the program: the first line; the title's
-// key, "y" and Enter at the menu and the story's key, after which the
-// descent starts; and from the title to the farewell, a short flight given
-// up with Esc, then "n".
-inline const std::string kReplayHead = std::string(platform::kReplayHeader) + "\n";
-inline const std::string kToTheFlight = "0 key \" \"\n0 key \"y\"\n0 key Enter\n0 key \" \"\n";
-inline const std::string kToTheFarewell = kToTheFlight + "20 key Esc\n0 key \"n\"\n0 key Enter\n";
-
-// The game's data folder in the source tree (LOGO.DIZ).
-std::filesystem::path DataFolder();
 
 // How to start a program: by default the game, in its data folder, with
 // standard input from /dev/null and the test's environment.

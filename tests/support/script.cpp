@@ -56,12 +56,11 @@ int ExitStatusOf(const std::function<void()>& f) {
 }
 
 TestMachine::TestMachine(const TestMachineSetup& setup) {
-  out_ = open_memstream(&buffer_, &size_);
   app::SessionConfig config;
   config.keys = app::SessionConfig::Keys::kSource;
   config.source = &script_;
   config.realtime = setup.realtime;
-  config.console.out = out_;
+  config.console.out = console_.file();
   config.console.stdin_redirected = setup.stdin_redirected;
   config.console.stdout_redirected = setup.stdout_redirected;
   session_ = std::make_unique<app::Session>(config);
@@ -70,8 +69,6 @@ TestMachine::TestMachine(const TestMachineSetup& setup) {
 
 TestMachine::~TestMachine() {
   session_.reset();
-  std::fclose(out_);
-  std::free(buffer_);
 }
 
 void TestMachine::ReadFrom(platform::InputStream& in) {
@@ -79,9 +76,6 @@ void TestMachine::ReadFrom(platform::InputStream& in) {
   m().UseKeySource(stream_source_.get());
 }
 
-std::string TestMachine::ConsoleText() {
-  std::fflush(out_);
-  return std::string(buffer_, size_);
-}
+std::string TestMachine::ConsoleText() { return console_.Text(); }
 
 }  // namespace testing_support

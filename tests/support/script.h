@@ -14,6 +14,7 @@
 #include "platform/input/replay.h"
 #include "platform/input/stdin_stream.h"
 #include "platform/machine/machine.h"
+#include "support/files.h"
 
 namespace platform {
 // The test support's way into the machine: the queue and the screen state
@@ -110,9 +111,7 @@ class TestMachine {
  private:
   platform::HeadlessPresenter presenter_;
   ScriptSource script_;
-  char* buffer_ = nullptr;
-  std::size_t size_ = 0;
-  std::FILE* out_ = nullptr;
+  MemoryFile console_;
   std::unique_ptr<platform::StreamKeySource> stream_source_;
   std::unique_ptr<app::Session> session_;
 };

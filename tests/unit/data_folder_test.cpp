@@ -9,7 +9,7 @@
 #include "app/data_folder.h"
 #include "platform/values/errors.h"
 #include "platform/values/text_file.h"
-#include "support/program.h"
+#include "support/files.h"
 
 namespace {
 

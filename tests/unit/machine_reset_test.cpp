@@ -79,21 +79,18 @@ class MachineReset : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::current_path(std::filesystem::path(LANDER_SOURCE_DIR) / "data");
-    console_ = open_memstream(&buffer_, &size_);
     app::SessionConfig config;
     config.keys = app::SessionConfig::Keys::kSource;
     config.source = &watcher_;
     config.flight_observer = &outcomes_;
     config.shot_taker = &shots_;
-    config.console = platform::Console{console_, true, true};
+    config.console = platform::Console{console_.file(), true, true};
     session_ = std::make_unique<app::Session>(config);
     session_->Start(presenter_);
     watcher_.machine = &session_->machine();
   }
   void TearDown() override {
     session_.reset();
-    std::fclose(console_);
-    std::free(buffer_);
   }
 
   struct Run {
@@ -108,14 +105,12 @@ class MachineReset : public ::testing::Test {
     watcher_.script = &script;
     watcher_.seen.clear();
     outcomes_.log.clear();
-    std::fflush(console_);
-    const std::size_t console_start = size_;
+    const std::size_t console_start = console_.Text().size();
     Run run;
     run.status = session_->Play();
-    std::fflush(console_);
     run.seen = watcher_.seen;
     run.outcomes = outcomes_.log;
-    run.console = std::string(buffer_ + console_start, size_ - console_start);
+    run.console = console_.Text().substr(console_start);
     run.frames = session_->machine().frames();
     run.random = session_->machine().random().state();
     run.wins = session_->state().wins;
@@ -127,9 +122,7 @@ class MachineReset : public ::testing::Test {
   Watcher watcher_;
   Outcomes outcomes_;
   ShotCounter shots_;
-  char* buffer_ = nullptr;
-  std::size_t size_ = 0;
-  std::FILE* console_ = nullptr;
+  testing_support::MemoryFile console_;
   std::unique_ptr<app::Session> session_;
 };
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/display/picture.h"
-#include "support/program.h"
+#include "support/files.h"
 
 namespace {
 

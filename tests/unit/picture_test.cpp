@@ -2,7 +2,7 @@
 #include "platform/display/picture.h"
 #include "platform/values/errors.h"
 #include "platform/values/stop_signals.h"
-#include "support/program.h"
+#include "support/files.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 // A fresh directory for one test, removed with everything in it afterwards.
 using TempDir = testing_support::TempFolder;
 
-void Touch(const std::string& path) { std::ofstream(path) << "x"; }
+[[maybe_unused]] void Touch(const std::string& path) { std::ofstream(path) << "x"; }
 
 // A screen in `mode` whose visual page holds a pattern that uses every
 // colour and differs from pixel to pixel, and whose hidden page (if any) holds
@@ -255,6 +255,8 @@ TEST(WritePng, FailuresSayWhyAndLeaveNothingBehind) {
   EXPECT_EQ(files, 0) << "no temporary file stays after a failure";
 }
 
+// Windows spells the folder with backslashes and has no links for everyone.
+#ifndef _WIN32
 TEST(NextScreenshotName, TakesTheFirstFreeNumberAndNeverAnExistingName) {
   TempDir dir;
   EXPECT_EQ(platform::NextScreenshotName(dir.path()), dir / "lander-0001.png");
@@ -278,6 +280,7 @@ TEST(NextScreenshotName, TakesTheFirstFreeNumberAndNeverAnExistingName) {
   }
   EXPECT_EQ(platform::NextScreenshotName(full.path()), full / "lander-10000.png");
 }
+#endif
 
 // A folder where every name looks taken (a NUL in its name made every
 // candidate the folder itself) ends the search instead of looping forever;

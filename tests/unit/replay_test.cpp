@@ -15,7 +15,7 @@
 #include "platform/input/replay.h"
 #include "platform/machine/screenshots.h"
 #include "support/screens_check.h"
-#include "support/program.h"
+#include "support/files.h"
 
 namespace {
 
@@ -300,6 +300,8 @@ TEST_F(ReplaySourceTest, KeysComeAtTheirAsksAShotUsesNoAskAndTheEndEndsTheProgra
   EXPECT_TRUE(feeder.Done());
 }
 
+// Windows has no FIFOs (and other reasons for its refusals).
+#ifndef _WIN32
 TEST_F(ReplaySourceTest, UsedUpEventsEndAtTheNextAskAndAFailedShotGoesOn) {
   // Names a picture cannot go to. A FIFO or a device must stay what it is:
   // the picture is never renamed onto it.
@@ -338,17 +340,13 @@ TEST_F(ReplaySourceTest, UsedUpEventsEndAtTheNextAskAndAFailedShotGoesOn) {
   EXPECT_TRUE(fs::is_fifo(dir_ / "fifo.png"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 3) << "no picture left behind";
 }
+#endif
 
 TEST(Recorder, CountsEmptyAsksAndFlushesEveryEvent) {
-  char* buf = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&buf, &size);
+  testing_support::MemoryFile out;
   {
-    platform::Recorder rec(out, "mem");
-    auto text = [&] {
-      std::fflush(out);
-      return std::string(buf, size);
-    };
+    platform::Recorder rec(out.file(), "mem");
+    auto text = [&] { return out.Text(); };
     EXPECT_EQ(text(), kReplayHead);
     rec.OnAsk(std::nullopt);
     rec.OnAsk(KeyEvent{KeyEvent::kNoText, {}});  // a key without a text is no key
@@ -375,8 +373,6 @@ TEST(Recorder, CountsEmptyAsksAndFlushesEveryEvent) {
     auto script = ParseReplay(text(), "mem");
     EXPECT_EQ(script.events.size(), 6u);
   }
-  std::fclose(out);
-  std::free(buf);
 }
 
 // Sees every ask: what was taken, in order; and passes it on to a recorder.
@@ -392,13 +388,11 @@ struct AskLog : platform::AskObserver {
 TEST(ReplayRoundTrip, ARecordedSessionPlaysBackAskForAskAndPictureForPicture) {
   fs::current_path(fs::path(LANDER_SOURCE_DIR) / "data");
   // Record: a session driven by a script, with every kind of key.
-  char* buf = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&buf, &size);
+  testing_support::MemoryFile out;
   game::GameState g1;
   testing_support::TestMachine first;
   AskLog log1;
-  platform::Recorder recorder(out, "mem");
+  platform::Recorder recorder(out.file(), "mem");
   log1.next = &recorder;
   testing_support::KeyboardOf(first.m()).SetObserver(&log1);
   auto& s = first.script();
@@ -408,10 +402,7 @@ TEST(ReplayRoundTrip, ARecordedSessionPlaysBackAskForAskAndPictureForPicture) {
   s.Type("maybe\r", 4).Type("n\r", 1);
   auto outcome1 = screens_check::RunGame(g1, first);
   recorder.Finish();
-  std::fflush(out);
-  std::string record(buf, size);
-  std::fclose(out);
-  std::free(buf);
+  const std::string record = out.Text();
   ASSERT_EQ(outcome1.status, 0);
   ASSERT_TRUE(first.script().Done());
   ASSERT_NE(first.ConsoleText().find("Thank you"), std::string::npos) << "the session ends at the farewell";

@@ -9,7 +9,7 @@
 #include "platform/display/picture.h"
 #include "platform/input/keyboard.h"
 #include "platform/machine/screenshots.h"
-#include "support/program.h"
+#include "support/files.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "app/session.h"
 #include "platform/host/headless_presenter.h"
-#include "support/program.h"
+#include "support/files.h"
 
 namespace {
 

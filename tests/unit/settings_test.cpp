@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "support/program.h"
+#include "support/files.h"
 
 namespace {
 

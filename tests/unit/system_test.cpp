@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "support/program.h"
+#include "support/files.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "platform/values/errors.h"
 #include "platform/values/text_file.h"
-#include "support/program.h"
+#include "support/files.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/values/errors.h"
 #include "platform/values/text_file.h"
 #include "platform/values/texts_and_numbers.h"
-#include "support/program.h"
+#include "support/files.h"
 
 namespace {
 

@@ -20,26 +20,11 @@ using game::GameState;
 using game::Screen;
 using platform::KeyEvent;
 
-// A memory file that outlives the writer using it.
-struct MemoryFile {
-  MemoryFile() : out(open_memstream(&buf, &size)) {}
-  ~MemoryFile() {
-    std::fclose(out);
-    std::free(buf);
-  }
-  char* buf = nullptr;
-  std::size_t size = 0;
-  std::FILE* out;
-};
-
-// A trace written into memory.
-class MemoryTrace : private MemoryFile {
+// A trace written into memory (the memory file outlives the writer using it).
+class MemoryTrace : private testing_support::MemoryFile {
  public:
-  MemoryTrace() : writer(out) {}
-  std::string Text() {
-    std::fflush(out);
-    return std::string(buf, size);
-  }
+  MemoryTrace() : writer(file()) {}
+  using MemoryFile::Text;
   std::vector<std::string> Lines() {
     std::vector<std::string> lines;
     std::istringstream in(Text());
