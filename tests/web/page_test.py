@@ -13,9 +13,9 @@ import os
 import re
 import sys
 import tempfile
-import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cases import run_cases  # noqa: E402
 from browser import Browser, PageServer  # noqa: E402
 from web_test import WebTest, check, pixels, same_pictures, shot_names, Failure  # noqa: E402
 
@@ -445,22 +445,12 @@ def main():
         if not os.path.exists(path):
             print(f"page_test: {path} is missing")
             return 1
-    passed = failed = 0
     with tempfile.TemporaryDirectory(prefix="lander-page-test-") as temporary:
         scratch = args.keep or temporary
         os.makedirs(scratch, exist_ok=True)
         suite = PageTest(args, scratch)
         # Only this file's cases: the page's other cases are web_test.py's.
-        for name in sorted(n for n in vars(PageTest) if n.startswith("test_") and args.k in n):
-            try:
-                getattr(suite, name)()
-                passed += 1
-                print(f"[  PASSED  ] {name}", flush=True)
-            except Exception:
-                failed += 1
-                print(f"[  FAILED  ] {name}\n{traceback.format_exc()}", flush=True)
-    print(f"page: {passed} passed, {failed} failed")
-    return 0 if failed == 0 and passed > 0 else 1
+        return run_cases(suite, (n for n in vars(PageTest) if n.startswith("test_") and args.k in n), "page")
 
 
 if __name__ == "__main__":

@@ -16,7 +16,8 @@ import subprocess
 import sys
 import tempfile
 import time
-import traceback
+
+from cases import run_cases
 
 
 def readable(s, seconds):
@@ -244,19 +245,9 @@ def main():
     parser.add_argument("--server", required=True)
     parser.add_argument("-k", default="", help="run only the cases whose name holds this")
     args = parser.parse_args()
-    passed = failed = 0
     with tempfile.TemporaryDirectory(prefix="lander-web-server-test-") as scratch:
         suite = ServerTest(args, scratch)
-        for name in sorted(n for n in dir(ServerTest) if n.startswith("test_") and args.k in n):
-            try:
-                getattr(suite, name)()
-                passed += 1
-                print(f"[  PASSED  ] {name}", flush=True)
-            except Exception:
-                failed += 1
-                print(f"[  FAILED  ] {name}\n{traceback.format_exc()}", flush=True)
-    print(f"web server: {passed} passed, {failed} failed")
-    return 0 if failed == 0 and passed > 0 else 1
+        return run_cases(suite, (n for n in dir(ServerTest) if n.startswith("test_") and args.k in n), "web server")
 
 
 if __name__ == "__main__":

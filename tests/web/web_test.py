@@ -15,11 +15,11 @@ import subprocess
 import sys
 import tempfile
 import time
-import traceback
 
 from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cases import run_cases  # noqa: E402
 from browser import Browser, PageServer  # noqa: E402
 
 # The Alt bit of Input.dispatchKeyEvent's modifiers.
@@ -572,21 +572,11 @@ def main():
         if not os.path.exists(path):
             print(f"web_test: {path} is missing")
             return 1
-    passed = failed = 0
     with tempfile.TemporaryDirectory(prefix="lander-web-test-") as temporary:
         scratch = args.keep or temporary
         os.makedirs(scratch, exist_ok=True)
         suite = WebTest(args, scratch)
-        for name in sorted(n for n in dir(WebTest) if n.startswith("test_") and args.k in n):
-            try:
-                getattr(suite, name)()
-                passed += 1
-                print(f"[  PASSED  ] {name}", flush=True)
-            except Exception:
-                failed += 1
-                print(f"[  FAILED  ] {name}\n{traceback.format_exc()}", flush=True)
-    print(f"web: {passed} passed, {failed} failed")
-    return 0 if failed == 0 and passed > 0 else 1
+        return run_cases(suite, (n for n in dir(WebTest) if n.startswith("test_") and args.k in n), "web")
 
 
 if __name__ == "__main__":
