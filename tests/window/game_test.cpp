@@ -507,12 +507,15 @@ class GameEndTest : public GameWindowTest, public ::testing::WithParamInterface<
     if (stage == Stage::kFade) {
       ASSERT_TRUE(Press("n"));
       ASSERT_TRUE(Press("Return"));
-      // Early in the fade, with most of it still to come.
+      // Early in the fade, with most of it still to come: judged on the
+      // very picture that showed the fade begun, not on a later capture
+      // (which, on a slow machine, comes a good part of the fade later).
+      int seen = -1;
       ASSERT_TRUE(PollUntil([&] {
-        const int cyan = FrameCyan();
-        return cyan > 0 && cyan < 170;
+        seen = FrameCyan();
+        return seen > 0 && seen < 170;
       }));
-      ASSERT_GE(FrameCyan(), 40) << "the fade was nearly over before it was seen";
+      ASSERT_GE(seen, 40) << "the fade was nearly over before it was seen";
       return;
     }
     ASSERT_TRUE(Press("y"));
