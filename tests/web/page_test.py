@@ -5,7 +5,6 @@ offline, the browser's own chords, "Play again", and the canvas showing what the
 usage: page_test.py --web BUILD/web --lander BUILD/lander --data tests/data --logo data/LOGO.DIZ [-k NAME] [--keep DIR]
 """
 
-import argparse
 import base64
 import io
 import json
@@ -17,7 +16,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cases import run_cases  # noqa: E402
 from browser import Browser, PageServer  # noqa: E402
-from web_test import WebTest, check, pixels, same_pictures, shot_names, Failure  # noqa: E402
+from web_test import WebTest, suite_main, check, pixels, same_pictures, shot_names, Failure  # noqa: E402
 
 
 def rect_overlap(a, b):
@@ -433,24 +432,8 @@ class PageTest(WebTest):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--web", required=True)
-    parser.add_argument("--lander", required=True)
-    parser.add_argument("--data", required=True)
-    parser.add_argument("--logo", required=True)
-    parser.add_argument("-k", default="", help="run only the cases whose name holds this")
-    parser.add_argument("--keep", help="keep the pages' downloads and the desktop's pictures in this folder")
-    args = parser.parse_args()
-    for path in (os.path.join(args.web, "index.html"), args.lander, args.logo):
-        if not os.path.exists(path):
-            print(f"page_test: {path} is missing")
-            return 1
-    with tempfile.TemporaryDirectory(prefix="lander-page-test-") as temporary:
-        scratch = args.keep or temporary
-        os.makedirs(scratch, exist_ok=True)
-        suite = PageTest(args, scratch)
-        # Only this file's cases: the page's other cases are web_test.py's.
-        return run_cases(suite, (n for n in vars(PageTest) if n.startswith("test_") and args.k in n), "page")
+    # Only this file's cases: the page's other cases are web_test.py's.
+    return suite_main(PageTest, "page", vars(PageTest))
 
 
 if __name__ == "__main__":

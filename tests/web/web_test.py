@@ -559,7 +559,9 @@ class WebTest:
             server.close()
 
 
-def main():
+def suite_main(suite_class, label, names):
+    """The command line both page suites take, their inputs checked, and `names` of `suite_class` run in a scratch
+    folder of their own."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--web", required=True)
     parser.add_argument("--lander", required=True)
@@ -570,13 +572,17 @@ def main():
     args = parser.parse_args()
     for path in (os.path.join(args.web, "index.html"), args.lander, args.logo):
         if not os.path.exists(path):
-            print(f"web_test: {path} is missing")
+            print(f"{label}_test: {path} is missing")
             return 1
-    with tempfile.TemporaryDirectory(prefix="lander-web-test-") as temporary:
+    with tempfile.TemporaryDirectory(prefix=f"lander-{label}-test-") as temporary:
         scratch = args.keep or temporary
         os.makedirs(scratch, exist_ok=True)
-        suite = WebTest(args, scratch)
-        return run_cases(suite, (n for n in dir(WebTest) if n.startswith("test_") and args.k in n), "web")
+        suite = suite_class(args, scratch)
+        return run_cases(suite, (n for n in names if n.startswith("test_") and args.k in n), label)
+
+
+def main():
+    return suite_main(WebTest, "web", dir(WebTest))
 
 
 if __name__ == "__main__":
