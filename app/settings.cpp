@@ -326,9 +326,9 @@ std::string SettingsText(const Options& options) {
 
 bool WriteNewSettingsFile(const std::string& path, const std::string& text, std::string& error) {
   const std::string shown = ShownName(path);
-  std::error_code ec;
   fs::path folder = fs::path(path).parent_path();
-  if (!folder.empty()) fs::create_directories(folder, ec);
+  // A folder that cannot be made is told by the temporary file's failure below.
+  if (!folder.empty()) platform::system::MakeFolders(folder.string());
   if (folder.empty()) folder = ".";
   // Written whole under a name of its own, then given the player's name only
   // if nothing has it: whatever has the name already (a file, a folder, a
