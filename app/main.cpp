@@ -8,7 +8,6 @@
 #include "app/options.h"
 #include "app/session.h"
 #include "app/settings.h"
-#include "platform/system/system.h"
 #include "platform/display/frame_fill.h"
 #include "platform/host/headless_presenter.h"
 #include "platform/input/stdin_stream.h"
@@ -74,7 +73,7 @@ int main(int argc, char** argv) {
   if (!options.replay.empty()) {
     config.keys = app::SessionConfig::Keys::kReplay;
     config.replay = options.replay;
-  } else if (platform::InputIsRedirected(0)) {
+  } else if (platform::InputIsRedirected(platform::system::kStandardInput)) {
     config.keys = app::SessionConfig::Keys::kStdin;
   }
   if (options.headless && config.keys == app::SessionConfig::Keys::kWindow) {
@@ -96,7 +95,7 @@ int main(int argc, char** argv) {
   // Nobody reads a standard output that was closed: its text is dropped.
   config.console.out = (closed & 2) != 0 ? nullptr : stdout;
   config.console.stdin_redirected = config.keys == app::SessionConfig::Keys::kStdin;
-  config.console.stdout_redirected = platform::OutputIsRedirected(1);
+  config.console.stdout_redirected = platform::OutputIsRedirected(platform::system::kStandardOutput);
   config.handle_stop_signals = true;
   // LOGO.DIZ: the current directory first, then the installed data folder.
   config.data_folder = app::InstalledDataFolder();
