@@ -13,33 +13,26 @@
 #include "platform/input/pc_keyboard.h"
 #include "platform/system/system.h"
 #include "platform/values/shown_name.h"
+#include "platform/values/texts_and_numbers.h"
 
 namespace app {
 
 namespace {
 
 namespace fs = std::filesystem;
+using platform::SameLetters;
 using platform::ShownName;
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameWord(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
 
 std::optional<bool> YesOrNo(std::string_view v) {
   for (const char* yes : {"yes", "true", "on", "1"})
-    if (SameWord(v, yes)) return true;
+    if (SameLetters(v, yes)) return true;
   for (const char* no : {"no", "false", "off", "0"})
-    if (SameWord(v, no)) return false;
+    if (SameLetters(v, no)) return false;
   return std::nullopt;
 }
 
 std::optional<int> Scale(std::string_view v) {
-  if (SameWord(v, "auto")) return 0;
+  if (SameLetters(v, "auto")) return 0;
   if (v.empty() || v.size() > 2) return std::nullopt;
   int n = 0;
   for (char c : v) {
@@ -51,9 +44,9 @@ std::optional<int> Scale(std::string_view v) {
 }
 
 std::optional<Options::Presenter> PresenterOf(std::string_view v) {
-  if (SameWord(v, "auto")) return Options::Presenter::kAuto;
-  if (SameWord(v, "card")) return Options::Presenter::kCard;
-  if (SameWord(v, "framebuffer")) return Options::Presenter::kFramebuffer;
+  if (SameLetters(v, "auto")) return Options::Presenter::kAuto;
+  if (SameLetters(v, "card")) return Options::Presenter::kCard;
+  if (SameLetters(v, "framebuffer")) return Options::Presenter::kFramebuffer;
   return std::nullopt;
 }
 
@@ -174,13 +167,13 @@ struct Reading {
       return;
     }
     if (section.empty()) return Setting(key, value);
-    if (SameWord(section, "keys")) return Binding(key, value);
+    if (SameLetters(section, "keys")) return Binding(key, value);
     Say("unknown section [" + std::string(section) + "] (settings go at the top of the file, keys under [keys])");
   }
 
   void Setting(std::string_view key, std::string_view value) {
     for (const SettingRow& row : kSettingRows) {
-      if (!SameWord(key, row.name)) continue;
+      if (!SameLetters(key, row.name)) continue;
       if (!row.apply(settings, value, home))
         Say(std::string(row.name) + " needs " + row.expected + ", not '" + std::string(value) + "'");
       return;

@@ -2,6 +2,7 @@
 #include "platform/input/pc_keyboard.h"
 
 #include "platform/display/cp437.h"
+#include "platform/values/texts_and_numbers.h"
 
 namespace platform {
 
@@ -267,14 +268,8 @@ void Collect(const KeyAction& action, KeyOutput& out) {
 }
 
 std::optional<PcKey> BindableKey(std::string_view name) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (const PcKeyName& k : kBindableKeys) {
-    const std::string_view known = k.name;
-    if (known.size() != name.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < name.size() && same; ++i) same = lower(known[i]) == lower(name[i]);
-    if (same) return k.key;
-  }
+  for (const PcKeyName& k : kBindableKeys)
+    if (SameLetters(k.name, name)) return k.key;
   return std::nullopt;
 }
 

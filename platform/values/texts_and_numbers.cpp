@@ -38,6 +38,14 @@ std::string ToUpper(std::string_view text) {
   return out;
 }
 
+bool SameLetters(std::string_view a, std::string_view b) {
+  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (upper(a[i]) != upper(b[i])) return false;
+  return true;
+}
+
 std::string IntToText(std::int16_t value) {
   // A blank stands where a minus sign would be, so columns of numbers line up.
   std::string digits = std::to_string(value < 0 ? -static_cast<int>(value) : static_cast<int>(value));

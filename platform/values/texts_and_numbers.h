@@ -24,6 +24,8 @@ class RandomSequence {
 // Nearest integer, halves to even; the result's low 16 bits as a signed value.
 std::int16_t RoundToInt(double v);
 std::string ToUpper(std::string_view text);
+// Whether two texts are the same but for the case of ASCII letters, as ToUpper folds them.
+bool SameLetters(std::string_view a, std::string_view b);
 std::string IntToText(std::int16_t value);
 
 // A fixed-length text field of N characters; never filled, it holds code 0.
