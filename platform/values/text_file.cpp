@@ -53,7 +53,7 @@ void TextFile::Open(const std::string& name) {
   // either: the name is then free as far as the game can tell.
   const bool not_here = why.fault == system::Fault::kMissing ||
                         (why.fault == system::Fault::kDenied && system::WhatIsAt(path) == system::NameKind::kFree);
-  if (!file_ && not_here && !fallback_folder_.empty() && !name.empty() && name[0] != '/') {
+  if (!file_ && not_here && !fallback_folder_.empty() && !name.empty() && !system::StartsOutsideCurrentFolder(name)) {
     path = fallback_folder_ + "/" + name;
     file_ = system::OpenPlainFileForReading(path, &why);
   }
