@@ -21,19 +21,8 @@
 
 namespace app {
 
-namespace {
-
-// The game's names are UTF-8 everywhere; std::filesystem reads a char string
-// in the system's code page instead (on Windows that loses every letter
-// beyond ASCII), so they go in and out as char8_t.
-std::filesystem::path PathOf(const std::string& utf8) { return std::u8string(utf8.begin(), utf8.end()); }
-
-std::string Utf8Of(const std::filesystem::path& path) {
-  const std::u8string s = path.u8string();
-  return std::string(s.begin(), s.end());
-}
-
-}  // namespace
+using platform::system::PathOf;
+using platform::system::Utf8Of;
 
 std::string DataFolderBeside(const std::string& program) {
   if (program.empty()) return {};

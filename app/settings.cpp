@@ -21,6 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::SameLetters;
+using platform::system::PathOf;
+using platform::system::Utf8Of;
 using platform::ShownName;
 
 std::optional<bool> YesOrNo(std::string_view v) {
@@ -53,7 +55,7 @@ std::optional<Options::Presenter> PresenterOf(std::string_view v) {
 // A folder named in the file: absolute, or from the home folder (~/...);
 // a relative one would depend on where the game happens to be started.
 std::optional<std::string> Folder(std::string_view v, const std::string& home) {
-  if (!v.empty() && fs::path(v).is_absolute()) return std::string(v);
+  if (!v.empty() && PathOf(v).is_absolute()) return std::string(v);
   if (v == "~" && !home.empty()) return home;
   if (v.substr(0, 2) == "~/" && !home.empty()) return home + std::string(v.substr(1));
   return std::nullopt;
@@ -226,7 +228,7 @@ bool ReadSettingsFile(const std::string& path, bool must_exist, const std::strin
     return false;
   };
   std::error_code ec;
-  const fs::file_status status = fs::status(path, ec);
+  const fs::file_status status = fs::status(PathOf(path), ec);
   if (status.type() == fs::file_type::not_found) return must_exist ? fail("no such file") : true;
   if (ec) return fail("cannot be read: " + ec.message());
   // A folder, a pipe or a device is no settings file; a pipe would also
@@ -278,8 +280,8 @@ std::string SettingsText(const Options& options) {
   std::string folder;
   if (!options.screenshot_dir.empty()) {
     std::error_code ec;
-    const fs::path absolute = fs::absolute(options.screenshot_dir, ec);
-    folder = ec ? options.screenshot_dir : absolute.lexically_normal().string();
+    const fs::path absolute = fs::absolute(PathOf(options.screenshot_dir), ec);
+    folder = ec ? options.screenshot_dir : Utf8Of(absolute.lexically_normal());
   }
   std::string t;
   t += "# Lander's settings: what the game starts with. The command line wins over\n"
@@ -319,15 +321,15 @@ std::string SettingsText(const Options& options) {
 
 bool WriteNewSettingsFile(const std::string& path, const std::string& text, std::string& error) {
   const std::string shown = ShownName(path);
-  fs::path folder = fs::path(path).parent_path();
+  const std::string parent = Utf8Of(PathOf(path).parent_path());
   // A folder that cannot be made is told by the temporary file's failure below.
-  if (!folder.empty()) platform::system::MakeFolders(folder.string());
-  if (folder.empty()) folder = ".";
+  if (!parent.empty()) platform::system::MakeFolders(parent);
+  const std::string folder = parent.empty() ? std::string(".") : parent;
   // Written whole under a name of its own, then given the player's name only
   // if nothing has it: whatever has the name already (a file, a folder, a
   // link) is left as it is, and a half-written file is never seen there.
   std::string temporary, reason;
-  std::FILE* f = platform::system::CreateTemporaryFile(folder.string(), &temporary, &reason);
+  std::FILE* f = platform::system::CreateTemporaryFile(folder, &temporary, &reason);
   if (!f) {
     error = "cannot write " + shown + ": " + reason;
     return false;

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,14 @@ bool StartsOutsideCurrentFolder(std::string_view path);
 // folder: "..", and on Windows any part of dots and spaces only with two
 // dots or more, which it may read so.
 bool LeadsUp(std::string_view part);
+// The game's names are UTF-8 everywhere; std::filesystem reads a char string
+// in the system's code page instead (on Windows that loses every letter
+// beyond ASCII), so they go in and out as char8_t.
+inline std::filesystem::path PathOf(std::string_view utf8) { return std::u8string(utf8.begin(), utf8.end()); }
+inline std::string Utf8Of(const std::filesystem::path& path) {
+  const std::u8string s = path.u8string();
+  return std::string(s.begin(), s.end());
+}
 
 // What a name stands for on the disk, however it is spelled: two names of
 // one file have equal identities. A name not made yet has its folder's
