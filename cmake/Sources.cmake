@@ -15,7 +15,8 @@ function(lander_core_sources root out)
     ${root}/platform/values/*.cpp
     ${root}/platform/host/*.cpp)
   # The operating system behind one seam: one file for each kind of system
-  # (the browser's runtime imitates a POSIX one).
+  # (the browser's runtime imitates a POSIX one), beside what they share.
+  list(APPEND sources ${root}/platform/system/system_common.cpp)
   if(WIN32)
     list(APPEND sources ${root}/platform/system/system_windows.cpp)
   else()

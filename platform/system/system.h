@@ -5,7 +5,8 @@
 // program's own file, the user's home, and what the window asks of the
 // machine. One file fills it in for each kind of system: system_posix.cpp
 // (Linux, and the browser's runtime, which imitates it) and
-// system_windows.cpp. Nothing else of the game includes a system header.
+// system_windows.cpp; what is the same on both is in system_common.cpp.
+// Nothing else of the game includes a system header.
 // Paths are UTF-8; a `reason` is the system's own words for a failure, as
 // the player reads them after a colon ("No such file or directory").
 #pragma once

@@ -17,15 +17,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/system/system_common.h"
+
 namespace platform::system {
 
 namespace {
 
 Failure FailureOf(Fault fault, int err) { return {fault, std::strerror(err)}; }
-
-void Tell(Failure* why, Failure failure) {
-  if (why) *why = std::move(failure);
-}
 
 std::string Unslashed(std::string p) {
   while (p.size() > 1 && p.back() == '/') p.pop_back();
@@ -265,35 +263,9 @@ Failure LockForWriting(std::FILE* out) {
   return {};
 }
 
-FolderWithoutLinks::~FolderWithoutLinks() {
-  if (handle_ >= 0) ::close(static_cast<int>(handle_));
-}
+void CloseFolderHandle(std::intptr_t handle) { ::close(static_cast<int>(handle)); }
 
-FolderWithoutLinks::FolderWithoutLinks(FolderWithoutLinks&& other) noexcept
-    : handle_(other.handle_), name_(std::move(other.name_)) {
-  other.handle_ = -1;
-  other.name_.clear();
-}
-
-FolderWithoutLinks& FolderWithoutLinks::operator=(FolderWithoutLinks&& other) noexcept {
-  if (this != &other) {
-    if (handle_ >= 0) ::close(static_cast<int>(handle_));
-    handle_ = other.handle_;
-    name_ = std::move(other.name_);
-    other.handle_ = -1;
-    other.name_.clear();
-  }
-  return *this;
-}
-
-bool FolderWithoutLinks::Open(const std::string& folder, std::string* reason) {
-  if (handle_ >= 0) ::close(static_cast<int>(handle_));
-  handle_ = -1;
-  name_.clear();
-  if (folder.find('\0') != std::string::npos) {
-    *reason = std::strerror(EINVAL);
-    return false;
-  }
+bool WalkWithoutLinks(const std::string& folder, std::intptr_t* handle, std::string* name, std::string* reason) {
   // Each name is looked up in the folder opened before it, without
   // following a link: nothing renamed or linked meanwhile can lead elsewhere.
   int fd = ::open(!folder.empty() && folder[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -326,16 +298,16 @@ bool FolderWithoutLinks::Open(const std::string& folder, std::string* reason) {
     fd = next;
   }
   // The kernel's name for the opened folder itself.
-  name_ = "/proc/self/fd/" + std::to_string(fd);
+  const std::string held_name = "/proc/self/fd/" + std::to_string(fd);
   struct stat held, named;
-  if (::fstat(fd, &held) != 0 || ::stat(name_.c_str(), &named) != 0 || held.st_ino != named.st_ino ||
+  if (::fstat(fd, &held) != 0 || ::stat(held_name.c_str(), &named) != 0 || held.st_ino != named.st_ino ||
       held.st_dev != named.st_dev) {
     ::close(fd);
-    name_.clear();
     *reason = "the system gives no name for an opened folder (/proc is not mounted)";
     return false;
   }
-  handle_ = fd;
+  *name = held_name;
+  *handle = fd;
   return true;
 }
 

@@ -23,6 +23,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/system/system_common.h"
+
 // Windows 10 1803 and later; older systems refuse it and get the ordinary timer.
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
@@ -120,10 +122,6 @@ std::string Reason(DWORD err) {
   if (text) ::LocalFree(text);
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '.')) s.pop_back();
   return s;
-}
-
-void Tell(Failure* why, Failure failure) {
-  if (why) *why = std::move(failure);
 }
 
 // Every kind of sharing: as on Linux, a file one program has open can be
@@ -505,35 +503,9 @@ Failure LockForWriting(std::FILE* out) {
   return {};  // a file system that cannot lock is let be
 }
 
-FolderWithoutLinks::~FolderWithoutLinks() {
-  if (handle_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
-}
+void CloseFolderHandle(std::intptr_t handle) { ::CloseHandle(reinterpret_cast<HANDLE>(handle)); }
 
-FolderWithoutLinks::FolderWithoutLinks(FolderWithoutLinks&& other) noexcept
-    : handle_(other.handle_), name_(std::move(other.name_)) {
-  other.handle_ = -1;
-  other.name_.clear();
-}
-
-FolderWithoutLinks& FolderWithoutLinks::operator=(FolderWithoutLinks&& other) noexcept {
-  if (this != &other) {
-    if (handle_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
-    handle_ = other.handle_;
-    name_ = std::move(other.name_);
-    other.handle_ = -1;
-    other.name_.clear();
-  }
-  return *this;
-}
-
-bool FolderWithoutLinks::Open(const std::string& folder, std::string* reason) {
-  if (handle_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
-  handle_ = -1;
-  name_.clear();
-  if (folder.find('\0') != std::string::npos) {
-    *reason = std::strerror(EINVAL);
-    return false;
-  }
+bool WalkWithoutLinks(const std::string& folder, std::intptr_t* handle, std::string* name, std::string* reason) {
   // Each folder on the way is opened as itself (a link or junction is not
   // followed but seen) and held open without leave to delete or rename it
   // until the next one is held, the last one for as long as this lives.
@@ -576,8 +548,8 @@ bool FolderWithoutLinks::Open(const std::string& folder, std::string* reason) {
     if (held) ::CloseHandle(held.Release());
     held.h = next.Release();
   }
-  name_ = walked.empty() ? "." : walked;
-  handle_ = held ? reinterpret_cast<std::intptr_t>(held.Release()) : -1;
+  *name = walked.empty() ? "." : walked;
+  *handle = held ? reinterpret_cast<std::intptr_t>(held.Release()) : -1;
   return true;
 }
 
