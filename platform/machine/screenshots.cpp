@@ -120,7 +120,7 @@ std::string RefusedReplayPicture(const std::string& file, bool may_leave_folder)
 
 std::string PlayerPictureFolder(const std::string& home, const std::string& xdg_config_home) {
   if (home.empty()) return ".";
-  const std::string config = xdg_config_home.empty() || xdg_config_home[0] != '/' ? home + "/.config" : xdg_config_home;
+  const std::string config = system::ConfigFolder(home, xdg_config_home);
   const std::string pictures = PicturesFromUserDirs(config + "/user-dirs.dirs", home).value_or(home + "/Pictures");
   return (pictures == "/" ? "" : pictures) + "/Lander";
 }

@@ -231,6 +231,11 @@ std::string HomeFolder();
 // $XDG_CONFIG_HOME/lander when that is an absolute folder, else
 // ~/.config/lander; on Windows %APPDATA%\Lander. Empty when nothing tells.
 std::string SettingsFolder();
+// The folder of the user's own settings by the freedesktop rule, on any
+// system: `xdg_config_home` ($XDG_CONFIG_HOME) when it is absolute, a
+// relative one being no folder of the player's; else `home`/.config; empty
+// when neither tells.
+std::string ConfigFolder(const std::string& home, std::string_view xdg_config_home);
 // The folder the system itself keeps for the user's pictures, with '/'
 // between its parts; empty where the user's own settings say instead (on
 // Linux the user-dirs file, which the game reads).

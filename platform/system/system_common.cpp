@@ -27,6 +27,11 @@ FolderWithoutLinks& FolderWithoutLinks::operator=(FolderWithoutLinks&& other) no
   return *this;
 }
 
+std::string ConfigFolder(const std::string& home, std::string_view xdg_config_home) {
+  if (!xdg_config_home.empty() && xdg_config_home[0] == '/') return std::string(xdg_config_home);
+  return home.empty() ? std::string() : home + "/.config";
+}
+
 bool FolderWithoutLinks::Open(const std::string& folder, std::string* reason) {
   if (handle_ != -1) CloseFolderHandle(handle_);
   handle_ = -1;

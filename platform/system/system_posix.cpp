@@ -441,10 +441,9 @@ std::string HomeFolder() {
 }
 
 std::string SettingsFolder() {
-  // A relative XDG_CONFIG_HOME is no folder of the player's: it is passed over.
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') return std::string(xdg) + "/lander";
-  const std::string home = HomeFolder();
-  return home.empty() ? std::string() : home + "/.config/lander";
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  const std::string config = ConfigFolder(HomeFolder(), xdg ? xdg : "");
+  return config.empty() ? std::string() : config + "/lander";
 }
 
 std::string PicturesFolder() { return {}; }
