@@ -3,6 +3,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -148,7 +149,6 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, std::stri
   options = Options{};
   error.clear();
   Reading r{options, error};
-  std::vector<int> seen;
 
   // getopt_long may reorder the pointers it is given; never the caller's.
   std::vector<char*> args;
@@ -192,14 +192,12 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, std::stri
       continue;
     }
     // Each option once: a second value would silently win over the first.
-    bool again = false;
-    for (int s : seen) again = again || s == code;
-    if (again) {
+    const std::string name = kOptionRows[row].name;
+    if (std::find(options.given.begin(), options.given.end(), name) != options.given.end()) {
       r.Fail("option " + NameOf(code) + " is given more than once");
       continue;
     }
-    seen.push_back(code);
-    options.given.push_back(kOptionRows[row].name);
+    options.given.push_back(name);
     const std::string value = optarg ? optarg : "";
     if (kOptionRows[row].takes_value && value.empty()) {
       r.Fail("option " + NameOf(code) + " needs a value");
