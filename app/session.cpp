@@ -98,10 +98,11 @@ struct Session::Parts {
   std::unique_ptr<platform::Recorder> recorder;
   std::unique_ptr<flight::TraceWriter> trace;
   FrameCounter counter;
-  bool prepare_tried = false;
-  bool prepared = false;
-  bool outputs_opened = false;
-  bool outputs_open = false;
+  // How far each step before the start went: a step that did not reach its
+  // end failed, and the session cannot start after it.
+  enum class Step { kNotTried, kFailed, kDone };
+  Step prepare = Step::kNotTried;
+  Step outputs = Step::kNotTried;
 };
 
 Session::Session(SessionConfig config) : config_(std::move(config)), parts_(std::make_unique<Parts>()) {}
@@ -113,7 +114,7 @@ Session::~Session() {
 
 bool Session::Prepare(int* status) {
   Parts& p = *parts_;
-  p.prepare_tried = true;
+  p.prepare = Parts::Step::kFailed;
   if (config_.keys == SessionConfig::Keys::kReplay) {
     try {
       p.script = platform::LoadReplay(config_.replay);
@@ -149,13 +150,13 @@ bool Session::Prepare(int* status) {
       return false;
     }
   }
-  p.prepared = true;
+  p.prepare = Parts::Step::kDone;
   return true;
 }
 
 bool Session::OpenOutputs(int* status) {
   Parts& p = *parts_;
-  p.outputs_opened = true;
+  p.outputs = Parts::Step::kFailed;
   if (!config_.record.empty() && !p.record_file.Open(config_.record)) {
     *status = 2;
     return false;
@@ -169,7 +170,7 @@ bool Session::OpenOutputs(int* status) {
   // Emptied only once both are open, so a failure leaves either as it was.
   p.record_file.Empty();
   p.trace_file.Empty();
-  p.outputs_open = true;
+  p.outputs = Parts::Step::kDone;
   return true;
 }
 
@@ -178,9 +179,10 @@ void Session::Start(platform::Presenter& presenter) {
   // A replay that could not be read, or an output that could not be opened,
   // is no run: going on would play from the keyboard, or lose the record.
   int status = 0;
-  if (!p.prepared && (p.prepare_tried || !Prepare(&status)))
+  using Step = Parts::Step;
+  if (p.prepare == Step::kFailed || (p.prepare == Step::kNotTried && !Prepare(&status)))
     throw std::logic_error("a session whose Prepare failed cannot start");
-  if (!p.outputs_open && (p.outputs_opened || !OpenOutputs(&status)))
+  if (p.outputs == Step::kFailed || (p.outputs == Step::kNotTried && !OpenOutputs(&status)))
     throw std::logic_error("a session whose outputs could not be opened cannot start");
   platform::MachineSetup setup;
   setup.fps = config_.fps;
