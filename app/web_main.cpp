@@ -49,10 +49,10 @@ std::optional<platform::ReplayScript> ReadPageReplay(const std::string& name) {
   }
 }
 
-// The asks a replay takes: its gaps, and one for every event but a shot.
+// The asks a replay takes, all its events' together.
 std::uint64_t AsksOf(const platform::ReplayScript& script) {
   std::uint64_t asks = 0;
-  for (const platform::ReplayEvent& e : script.events) asks += e.gap + (e.kind == platform::ReplayEvent::kShot ? 0 : 1);
+  for (const platform::ReplayEvent& e : script.events) asks += e.Asks();
   return asks;
 }
 

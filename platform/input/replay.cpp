@@ -249,8 +249,7 @@ class Parser {
     if (script_.events.size() >= kMaxReplayEvents) {
       throw BadLine{"too many events (at most " + std::to_string(kMaxReplayEvents) + ")"};
     }
-    // A picture is taken within an ask; keys and the end use one of their own.
-    asks_ += e.gap + (e.kind == ReplayEvent::kShot ? 0 : 1);
+    asks_ += e.Asks();
     if (asks_ > kMaxReplayAsks) {
       throw BadLine{"the replay runs too long: more than " + std::to_string(kMaxReplayAsks) +
                     " asks of the keyboard in all, gaps and keys together"};

@@ -64,6 +64,9 @@ struct ReplayEvent {
 
   KeyEvent Key() const;
   static ReplayEvent FromKey(const KeyEvent& key, std::uint64_t gap);
+  // The asks of the keyboard the event takes: its gap, and one of its own
+  // for a key or the end; a picture is taken within an ask.
+  std::uint64_t Asks() const { return gap + (kind == kShot ? 0 : 1); }
 };
 
 struct ReplayScript {
