@@ -188,6 +188,14 @@ void WebPresenter::Press(std::string source, const KeyAction& action) {
   typematic_.Press(std::move(source), action, Now());
 }
 
+bool WebPresenter::DeliverPad(Keyboard& keyboard, const std::vector<KeyEvent>& keys) {
+  // Only the last thing pressed repeats: a gamepad's key ends a held key's repeat.
+  if (!keys.empty()) typematic_.Stop();
+  bool queued = false;
+  for (const KeyEvent& k : keys) queued |= keyboard.Push(k);
+  return queued;
+}
+
 bool WebPresenter::TakeEvents(Keyboard& keyboard, PumpReport& report) {
   bool queued = false;
   char key[64];
@@ -248,8 +256,7 @@ bool WebPresenter::TakeEvents(Keyboard& keyboard, PumpReport& report) {
         if (button < 0) break;
         std::vector<KeyEvent> keys;
         pad_.ButtonDown(Number(code), button, Now(), keys);
-        if (!keys.empty()) typematic_.Stop();
-        for (const KeyEvent& k : keys) queued |= keyboard.Push(k);
+        queued |= DeliverPad(keyboard, keys);
         break;
       }
       case kPadUp: {
@@ -262,8 +269,7 @@ bool WebPresenter::TakeEvents(Keyboard& keyboard, PumpReport& report) {
         if (axis < 0) break;
         std::vector<KeyEvent> keys;
         pad_.Axis(Number(code), axis, std::clamp(Number(key), -32767, 32767), Now(), keys);
-        if (!keys.empty()) typematic_.Stop();
-        for (const KeyEvent& k : keys) queued |= keyboard.Push(k);
+        queued |= DeliverPad(keyboard, keys);
         break;
       }
       case kPadGone:

@@ -54,6 +54,8 @@ class WebPresenter final : public Presenter, private EventPort {
   // A key or an on-screen button pressed (`source` tells it apart): it
   // repeats while held, and takes over the gamepad's repeat when it means something.
   void Press(std::string source, const KeyAction& action);
+  // The keys a gamepad's button or stick gives, to the queue.
+  bool DeliverPad(Keyboard& keyboard, const std::vector<KeyEvent>& keys);
 
   // The wait's events: platform/host/wait_loop.h.
   void Poll(Keyboard& keyboard, PumpReport& report) override;
