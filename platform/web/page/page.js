@@ -88,6 +88,10 @@
   // it when the browser gives no animation frame in time.
   var frameSleeper = null;
   var frameGaps = [];  // the latest gaps between animation frames, ms
+  // The animation frames' own interval: the median of the latest gaps, so a
+  // frame the browser dropped does not count; a 60 Hz display's until there
+  // are a few.
+  var frameInterval = 1000 / 60;
   var lastAnimationFrame = null;
   var inAnimationFrame = false;
   function noteAnimationFrame(time) {
@@ -95,16 +99,14 @@
     if (lastAnimationFrame !== null && time > lastAnimationFrame && time - lastAnimationFrame < 100) {
       frameGaps.push(time - lastAnimationFrame);
       if (frameGaps.length > 15) frameGaps.shift();
+      if (frameGaps.length >= 3) {
+        var sorted = frameGaps.slice().sort(function (a, b) { return a - b; });
+        frameInterval = sorted[sorted.length >> 1];
+      }
     }
     lastAnimationFrame = time;
   }
-  // The animation frames' own interval: the median of the latest gaps, so a
-  // frame the browser dropped does not count.
-  page.frameInterval = function () {
-    if (frameGaps.length < 3) return 1000 / 60;
-    var sorted = frameGaps.slice().sort(function (a, b) { return a - b; });
-    return sorted[sorted.length >> 1];
-  };
+  page.frameInterval = function () { return frameInterval; };
   page.sleepToFrame = function (milliseconds, wakeUp) {
     var due = performance.now() + milliseconds;
     var s = { timer: 0, request: 0 };
