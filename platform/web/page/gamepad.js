@@ -79,7 +79,6 @@
     polling = true;
     requestAnimationFrame(frame);
   }
-  page.gamepads = start;
   window.addEventListener('gamepadconnected', start);
   window.addEventListener('gamepaddisconnected', start);
   // One connected before the page ran.

@@ -38,7 +38,6 @@
     // The game puts its last picture up again for the new size.
     page.post({ kind: 13 });
   }
-  page.refit = refit;
 
   if (window.ResizeObserver) new ResizeObserver(refit).observe(space);
   window.addEventListener('resize', refit);
