@@ -45,6 +45,16 @@
   };
   window.landerPage = page;
 
+  // What the game's waits take from the page, by kind (web_presenter.cpp):
+  // a key pressed or let go, the page's picture and replay buttons, the
+  // keyboard's focus lost, an on-screen button pressed or let go, a
+  // character typed into the text field, a gamepad's button, stick or
+  // going, the canvas shown at another size.
+  var kinds = page.kinds = {
+    keyDown: 1, keyUp: 2, screenshot: 3, saveReplay: 4, keyboardLost: 5, buttonDown: 6, buttonUp: 7, typed: 8,
+    padDown: 9, padUp: 10, padAxis: 11, padGone: 12, resized: 13,
+  };
+
   function wake() {
     if (!sleeper) return;
     var s = sleeper;
@@ -339,21 +349,23 @@
   }
   var settings = window.landerSettings || null;
   function keyEvent(kind, e) {
+    var down = kind === kinds.keyDown;
     // Once the program has ended, Enter plays again.
-    if (finished && kind === 1 && e.key === 'Enter' && !e.repeat && !e.altKey && !e.ctrlKey && !e.metaKey) {
+    if (finished && down && e.key === 'Enter' && !e.repeat && !e.altKey && !e.ctrlKey && !e.metaKey) {
       e.preventDefault();
       page.playAgain();
       return;
     }
-    var bound = settings && !settings.owns(e) ? settings.bound(e.code) : null;
-    if (!running || e.metaKey || (browserChord(e) && !bound) || (settings && settings.owns(e))) return;
+    var owned = settings && settings.owns(e);
+    var bound = settings && !owned ? settings.bound(e.code) : null;
+    if (!running || e.metaKey || (browserChord(e) && !bound) || owned) return;
     // The device's own keyboard types into the text field (touch.js); its
     // keys without a name of their own are no keys of the game.
     if (e.key === 'Unidentified' || e.key === 'Process' || e.isComposing) return;
     e.preventDefault();
-    if (kind === 1) startAudio();
+    if (down) startAudio();
     if (bound && bound.window) {
-      if (kind === 1 && !e.repeat) bound.window === 'Mute' ? settings.toggleMute() : page.toggleFullscreen();
+      if (down && !e.repeat) bound.window === 'Mute' ? settings.toggleMute() : page.toggleFullscreen();
       return;
     }
     var chars = Array.from(e.key);
@@ -367,9 +379,9 @@
              (e.repeat ? 1 << 13 : 0),
     });
   }
-  window.addEventListener('keydown', function (e) { keyEvent(1, e); }, true);
-  window.addEventListener('keyup', function (e) { keyEvent(2, e); }, true);
-  window.addEventListener('blur', function () { post({ kind: 5 }); });
+  window.addEventListener('keydown', function (e) { keyEvent(kinds.keyDown, e); }, true);
+  window.addEventListener('keyup', function (e) { keyEvent(kinds.keyUp, e); }, true);
+  window.addEventListener('blur', function () { post({ kind: kinds.keyboardLost }); });
   // The tab shown again ends the hold at once; hidden, it ends a frame's
   // wait, whose animation frames stop, and the game holds.
   document.addEventListener('visibilitychange', function () {
@@ -386,14 +398,14 @@
     });
   }
   button('fullscreen', page.toggleFullscreen);
-  button('screenshot', function () { post({ kind: 3 }); });
+  button('screenshot', function () { post({ kind: kinds.screenshot }); });
   button('play-again', page.playAgain);
   button('stop', function () { stopAsked = true; });
   button('save-replay', function () {
     if (finished) {
       if (record) page.downloadBytes('lander.replay', record, 'text/plain');
     } else {
-      post({ kind: 4 });
+      post({ kind: kinds.saveReplay });
     }
   });
 
