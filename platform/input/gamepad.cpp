@@ -58,13 +58,13 @@ std::optional<KeyEvent> PlainKey(PcKey key) {
   return action.key;
 }
 
-}  // namespace
-
 PcKey PcKeyOfPadButton(int button) {
   for (const PadRow& row : kPadRows)
     if (row.button == button) return row.key;
   return PcKey::kNone;
 }
+
+}  // namespace
 
 std::optional<KeyEvent> MapPadButton(int button) { return PlainKey(PcKeyOfPadButton(button)); }
 

@@ -24,10 +24,9 @@ inline constexpr int kPadRight = 14;
 inline constexpr int kPadLeftX = 0;
 inline constexpr int kPadLeftY = 1;
 
-// The PC key of a button: the d-pad gives the four arrow keys, A and Start
-// Enter, B and Back Esc; every other button none (PcKey::kNone).
-PcKey PcKeyOfPadButton(int button);
-// The key text of a button, as the PC key gives it without modifiers.
+// The key text of a button, as its PC key gives it without modifiers: the
+// d-pad gives the four arrow keys, A and Start Enter, B and Back Esc; every
+// other button none.
 std::optional<KeyEvent> MapPadButton(int button);
 
 // The controllers' events in the order they come, turned into keys for the

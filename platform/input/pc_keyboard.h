@@ -8,8 +8,11 @@
 // gamepad, the player's own bindings) is more rows of such a table.
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,19 +60,29 @@ struct PcKeyName {
   const char* name;
   PcKey key;
 };
-inline constexpr PcKeyName kBindableKeys[] = {
-    {"Up", PcKey::kUp},       {"Down", PcKey::kDown},   {"Left", PcKey::kLeft},   {"Right", PcKey::kRight},
-    {"Home", PcKey::kHome},   {"End", PcKey::kEnd},     {"PgUp", PcKey::kPgUp},   {"PgDn", PcKey::kPgDn},
-    {"Ins", PcKey::kIns},     {"Del", PcKey::kDel},     {"F1", PcKey::kF1},       {"F2", PcKey::kF2},
-    {"F3", PcKey::kF3},       {"F4", PcKey::kF4},       {"F5", PcKey::kF5},       {"F6", PcKey::kF6},
-    {"F7", PcKey::kF7},       {"F8", PcKey::kF8},       {"F9", PcKey::kF9},       {"F10", PcKey::kF10},
-    {"F11", PcKey::kF11},     {"F12", PcKey::kF12},     {"Esc", PcKey::kEsc},     {"Enter", PcKey::kEnter},
-    {"Backspace", PcKey::kBackspace}, {"Tab", PcKey::kTab},
-    // The window's keys: the picture (as Print Screen), fullscreen (as
-    // Alt+Enter), the hold (as Pause) and the bell (as the mute key).
+// The keys of the replay format's named keys (keys::kNamedKeys), in its
+// order: each one's name is its key text's there.
+inline constexpr PcKey kNamedPcKeys[] = {
+    PcKey::kUp,  PcKey::kDown, PcKey::kLeft, PcKey::kRight, PcKey::kHome, PcKey::kEnd,   PcKey::kPgUp, PcKey::kPgDn,
+    PcKey::kIns, PcKey::kDel,  PcKey::kF1,   PcKey::kF2,    PcKey::kF3,   PcKey::kF4,    PcKey::kF5,   PcKey::kF6,
+    PcKey::kF7,  PcKey::kF8,   PcKey::kF9,   PcKey::kF10,   PcKey::kF11,  PcKey::kF12,   PcKey::kEsc,  PcKey::kEnter,
+    PcKey::kBackspace, PcKey::kTab,
+};
+static_assert(std::size(kNamedPcKeys) == std::size(keys::kNamedKeys), "a PC key for each named key");
+// The window's keys: the picture (as Print Screen), fullscreen (as
+// Alt+Enter), the hold (as Pause) and the bell (as the mute key).
+inline constexpr PcKeyName kWindowKeys[] = {
     {"Picture", PcKey::kPrintScreen}, {"Fullscreen", PcKey::kFullscreen}, {"Pause", PcKey::kPause},
     {"Mute", PcKey::kMute},
 };
+// Both, the named keys first: what a binding may name.
+inline constexpr auto kBindableKeys = [] {
+  std::array<PcKeyName, std::size(kNamedPcKeys) + std::size(kWindowKeys)> all{};
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < std::size(kNamedPcKeys); ++i) all[n++] = {keys::kNamedKeys[i].name, kNamedPcKeys[i]};
+  for (const PcKeyName& k : kWindowKeys) all[n++] = k;
+  return all;
+}();
 // The key of a name above, in any case ("up" is Up); nothing for another name.
 std::optional<PcKey> BindableKey(std::string_view name);
 // The names above, comma-separated, for messages.

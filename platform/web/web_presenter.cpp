@@ -37,6 +37,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "platform/display/picture.h"
 
@@ -177,6 +178,21 @@ bool WebPresenter::Deliver(Keyboard& keyboard, PumpReport& report, const KeyActi
   bool queued = false;
   for (const KeyEvent& k : out.keys) queued |= keyboard.Push(k);
   if (out.screenshot) ++report.shots_asked;
+  if (out.toggle_fullscreen) lander_page_toggle_fullscreen();
+  return queued;
+}
+
+void WebPresenter::Press(std::string source, const KeyAction& action) {
+  // Only the last key pressed repeats, whichever keys it came from.
+  if (action.kind != KeyAction::kNothing) pad_.StopRepeat();
+  typematic_.Press(std::move(source), action, Now());
+}
+
+bool WebPresenter::DeliverPad(Keyboard& keyboard, const std::vector<KeyEvent>& keys) {
+  // Only the last thing pressed repeats: a gamepad's key ends a held key's repeat.
+  if (!keys.empty()) typematic_.Stop();
+  bool queued = false;
+  for (const KeyEvent& k : keys) queued |= keyboard.Push(k);
   return queued;
 }
 
@@ -197,14 +213,8 @@ bool WebPresenter::TakeEvents(Keyboard& keyboard, PumpReport& report) {
         DomKey press{key, code, static_cast<char32_t>(character), (event & kShift) != 0, (event & kCtrl) != 0,
                      (event & kAlt) != 0, (event & kMeta) != 0, (event & kAltGraph) != 0};
         const KeyAction action = MapDomKey(press);
-        // Only the last key pressed repeats, whichever keys it came from.
-        if (action.kind != KeyAction::kNothing) pad_.StopRepeat();
-        typematic_.Press(code, action, Now());
-        KeyOutput out;
-        Collect(action, out);
-        for (const KeyEvent& k : out.keys) queued |= keyboard.Push(k);
-        if (out.screenshot) ++report.shots_asked;
-        if (out.toggle_fullscreen) lander_page_toggle_fullscreen();
+        Press(code, action);
+        queued |= Deliver(keyboard, report, action);
         break;
       }
       case kKeyUp:
@@ -225,8 +235,7 @@ bool WebPresenter::TakeEvents(Keyboard& keyboard, PumpReport& report) {
       case kButtonDown: {
         // A held button repeats as a held key does: the one typematic.
         const KeyAction action = MapButton(key);
-        if (action.kind != KeyAction::kNothing) pad_.StopRepeat();
-        typematic_.Press(std::string("button ") + key, action, Now());
+        Press(std::string("button ") + key, action);
         queued |= Deliver(keyboard, report, action);
         break;
       }
@@ -247,8 +256,7 @@ bool WebPresenter::TakeEvents(Keyboard& keyboard, PumpReport& report) {
         if (button < 0) break;
         std::vector<KeyEvent> keys;
         pad_.ButtonDown(Number(code), button, Now(), keys);
-        if (!keys.empty()) typematic_.Stop();
-        for (const KeyEvent& k : keys) queued |= keyboard.Push(k);
+        queued |= DeliverPad(keyboard, keys);
         break;
       }
       case kPadUp: {
@@ -261,8 +269,7 @@ bool WebPresenter::TakeEvents(Keyboard& keyboard, PumpReport& report) {
         if (axis < 0) break;
         std::vector<KeyEvent> keys;
         pad_.Axis(Number(code), axis, std::clamp(Number(key), -32767, 32767), Now(), keys);
-        if (!keys.empty()) typematic_.Stop();
-        for (const KeyEvent& k : keys) queued |= keyboard.Push(k);
+        queued |= DeliverPad(keyboard, keys);
         break;
       }
       case kPadGone:

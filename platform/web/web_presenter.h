@@ -47,9 +47,15 @@ class WebPresenter final : public Presenter, private EventPort {
   void PutUp(bool again);
   // Takes the page's waiting events; true when a key went to the queue.
   bool TakeEvents(Keyboard& keyboard, PumpReport& report);
-  // A key of the page's own (an on-screen button, the text field, a
-  // gamepad): the PC key's text to the queue, as a keyboard's key would.
+  // What a press of the keyboard, an on-screen button or the text field
+  // gives: the PC key's text to the queue, or the picture or fullscreen it
+  // asks for.
   bool Deliver(Keyboard& keyboard, PumpReport& report, const KeyAction& action);
+  // A key or an on-screen button pressed (`source` tells it apart): it
+  // repeats while held, and takes over the gamepad's repeat when it means something.
+  void Press(std::string source, const KeyAction& action);
+  // The keys a gamepad's button or stick gives, to the queue.
+  bool DeliverPad(Keyboard& keyboard, const std::vector<KeyEvent>& keys);
 
   // The wait's events: platform/host/wait_loop.h.
   void Poll(Keyboard& keyboard, PumpReport& report) override;

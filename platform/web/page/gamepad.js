@@ -11,8 +11,6 @@
   var page = window.landerPage;
   if (!navigator.getGamepads) return;
 
-  // What page.post takes for these (web_presenter.cpp).
-  var kPadDown = 9, kPadUp = 10, kPadAxis = 11, kPadGone = 12;
   // The buttons and axes the game gives a meaning (the standard layout's
   // numbers: A, B, Back, Start, the d-pad; the left stick).
   var kButtons = [0, 1, 8, 9, 12, 13, 14, 15];
@@ -46,7 +44,7 @@
         var pressed = !!(button && (typeof button === 'object' ? button.pressed : button > 0.5));
         if (pressed === !!state.buttons[number]) return;
         state.buttons[number] = pressed;
-        page.post({ kind: pressed ? kPadDown : kPadUp, code: id, character: number });
+        page.post({ kind: pressed ? page.kinds.padDown : page.kinds.padUp, code: id, character: number });
       });
       kAxes.forEach(function (number) {
         var value = pad.axes[number];
@@ -55,13 +53,13 @@
         var position = Math.max(-kTravel, Math.min(kTravel, Math.round((value || 0) * 128) * 256));
         if (position === (state.axes[number] || 0)) return;
         state.axes[number] = position;
-        page.post({ kind: kPadAxis, code: id, character: number, key: String(position) });
+        page.post({ kind: page.kinds.padAxis, code: id, character: number, key: String(position) });
       });
     });
     Object.keys(known).forEach(function (id) {
       if (seen[id]) return;
       delete known[id];
-      page.post({ kind: kPadGone, code: id });
+      page.post({ kind: page.kinds.padGone, code: id });
     });
     return Object.keys(known).length > 0;
   }
@@ -79,7 +77,6 @@
     polling = true;
     requestAnimationFrame(frame);
   }
-  page.gamepads = start;
   window.addEventListener('gamepadconnected', start);
   window.addEventListener('gamepaddisconnected', start);
   // One connected before the page ran.

@@ -36,9 +36,8 @@
     canvas.style.width = size[0] / scale + 'px';
     canvas.style.height = size[1] / scale + 'px';
     // The game puts its last picture up again for the new size.
-    page.post({ kind: 13 });
+    page.post({ kind: page.kinds.resized });
   }
-  page.refit = refit;
 
   if (window.ResizeObserver) new ResizeObserver(refit).observe(space);
   window.addEventListener('resize', refit);

@@ -45,6 +45,16 @@
   };
   window.landerPage = page;
 
+  // What the game's waits take from the page, by kind (web_presenter.cpp):
+  // a key pressed or let go, the page's picture and replay buttons, the
+  // keyboard's focus lost, an on-screen button pressed or let go, a
+  // character typed into the text field, a gamepad's button, stick or
+  // going, the canvas shown at another size.
+  var kinds = page.kinds = {
+    keyDown: 1, keyUp: 2, screenshot: 3, saveReplay: 4, keyboardLost: 5, buttonDown: 6, buttonUp: 7, typed: 8,
+    padDown: 9, padUp: 10, padAxis: 11, padGone: 12, resized: 13,
+  };
+
   function wake() {
     if (!sleeper) return;
     var s = sleeper;
@@ -88,6 +98,10 @@
   // it when the browser gives no animation frame in time.
   var frameSleeper = null;
   var frameGaps = [];  // the latest gaps between animation frames, ms
+  // The animation frames' own interval: the median of the latest gaps, so a
+  // frame the browser dropped does not count; a 60 Hz display's until there
+  // are a few.
+  var frameInterval = 1000 / 60;
   var lastAnimationFrame = null;
   var inAnimationFrame = false;
   function noteAnimationFrame(time) {
@@ -95,16 +109,14 @@
     if (lastAnimationFrame !== null && time > lastAnimationFrame && time - lastAnimationFrame < 100) {
       frameGaps.push(time - lastAnimationFrame);
       if (frameGaps.length > 15) frameGaps.shift();
+      if (frameGaps.length >= 3) {
+        var sorted = frameGaps.slice().sort(function (a, b) { return a - b; });
+        frameInterval = sorted[sorted.length >> 1];
+      }
     }
     lastAnimationFrame = time;
   }
-  // The animation frames' own interval: the median of the latest gaps, so a
-  // frame the browser dropped does not count.
-  page.frameInterval = function () {
-    if (frameGaps.length < 3) return 1000 / 60;
-    var sorted = frameGaps.slice().sort(function (a, b) { return a - b; });
-    return sorted[sorted.length >> 1];
-  };
+  page.frameInterval = function () { return frameInterval; };
   page.sleepToFrame = function (milliseconds, wakeUp) {
     var due = performance.now() + milliseconds;
     var s = { timer: 0, request: 0 };
@@ -337,21 +349,23 @@
   }
   var settings = window.landerSettings || null;
   function keyEvent(kind, e) {
+    var down = kind === kinds.keyDown;
     // Once the program has ended, Enter plays again.
-    if (finished && kind === 1 && e.key === 'Enter' && !e.repeat && !e.altKey && !e.ctrlKey && !e.metaKey) {
+    if (finished && down && e.key === 'Enter' && !e.repeat && !e.altKey && !e.ctrlKey && !e.metaKey) {
       e.preventDefault();
       page.playAgain();
       return;
     }
-    var bound = settings && !settings.owns(e) ? settings.bound(e.code) : null;
-    if (!running || e.metaKey || (browserChord(e) && !bound) || (settings && settings.owns(e))) return;
+    var owned = settings && settings.owns(e);
+    var bound = settings && !owned ? settings.bound(e.code) : null;
+    if (!running || e.metaKey || (browserChord(e) && !bound) || owned) return;
     // The device's own keyboard types into the text field (touch.js); its
     // keys without a name of their own are no keys of the game.
     if (e.key === 'Unidentified' || e.key === 'Process' || e.isComposing) return;
     e.preventDefault();
-    if (kind === 1) startAudio();
+    if (down) startAudio();
     if (bound && bound.window) {
-      if (kind === 1 && !e.repeat) bound.window === 'Mute' ? settings.toggleMute() : page.toggleFullscreen();
+      if (down && !e.repeat) bound.window === 'Mute' ? settings.toggleMute() : page.toggleFullscreen();
       return;
     }
     var chars = Array.from(e.key);
@@ -365,9 +379,9 @@
              (e.repeat ? 1 << 13 : 0),
     });
   }
-  window.addEventListener('keydown', function (e) { keyEvent(1, e); }, true);
-  window.addEventListener('keyup', function (e) { keyEvent(2, e); }, true);
-  window.addEventListener('blur', function () { post({ kind: 5 }); });
+  window.addEventListener('keydown', function (e) { keyEvent(kinds.keyDown, e); }, true);
+  window.addEventListener('keyup', function (e) { keyEvent(kinds.keyUp, e); }, true);
+  window.addEventListener('blur', function () { post({ kind: kinds.keyboardLost }); });
   // The tab shown again ends the hold at once; hidden, it ends a frame's
   // wait, whose animation frames stop, and the game holds.
   document.addEventListener('visibilitychange', function () {
@@ -384,14 +398,14 @@
     });
   }
   button('fullscreen', page.toggleFullscreen);
-  button('screenshot', function () { post({ kind: 3 }); });
+  button('screenshot', function () { post({ kind: kinds.screenshot }); });
   button('play-again', page.playAgain);
   button('stop', function () { stopAsked = true; });
   button('save-replay', function () {
     if (finished) {
       if (record) page.downloadBytes('lander.replay', record, 'text/plain');
     } else {
-      post({ kind: 4 });
+      post({ kind: kinds.saveReplay });
     }
   });
 

@@ -14,12 +14,14 @@
   var canvas = document.getElementById('screen');
   var line = document.getElementById('line');
 
-  // What page.post takes for these (web_presenter.cpp): a button pressed or
-  // let go by its name, a character typed.
-  var kButtonDown = 6, kButtonUp = 7, kTyped = 8;
-
-  function press(name) { page.post({ kind: kButtonDown, key: name }); }
-  function release(name) { page.post({ kind: kButtonUp, key: name }); }
+  // A button pressed or let go, by its name.
+  function press(name) { page.post({ kind: page.kinds.buttonDown, key: name }); }
+  function release(name) { page.post({ kind: page.kinds.buttonUp, key: name }); }
+  // A button pressed and let go at once.
+  function tap(name) {
+    press(name);
+    release(name);
+  }
 
   // Touch controls from the first touch on, or at once on a screen whose
   // pointer is a finger.
@@ -96,8 +98,7 @@
       line.focus();
     } else if (page.waitingFor === 'key') {
       e.preventDefault();
-      press('Space');
-      release('Space');
+      tap('Space');
     }
   });
 
@@ -120,15 +121,10 @@
   function type(character) {
     var code = character.codePointAt(0);
     if (code === 10 || code === 13) {
-      press('Enter');
-      release('Enter');
+      tap('Enter');
     } else {
-      page.post({ kind: kTyped, character: code });
+      page.post({ kind: page.kinds.typed, character: code });
     }
-  }
-  function backspace() {
-    press('Backspace');
-    release('Backspace');
   }
   // The device's keyboard says what it does before it does it; what it can
   // be kept from doing goes to the game and no further.
@@ -136,11 +132,10 @@
     if (!e.cancelable) return;  // text still being composed: read when it is done
     if (e.inputType === 'deleteContentBackward') {
       e.preventDefault();
-      backspace();
+      tap('Backspace');
     } else if (e.inputType === 'insertLineBreak' || e.inputType === 'insertParagraph') {
       e.preventDefault();
-      press('Enter');
-      release('Enter');
+      tap('Enter');
     } else if (e.inputType.indexOf('insert') === 0 && e.data) {
       e.preventDefault();
       Array.from(e.data).forEach(type);
@@ -152,7 +147,7 @@
     var value = line.value;
     if (value === kHeld) return;
     if (value.length < kHeld.length) {
-      backspace();
+      tap('Backspace');
     } else {
       var typed = value.indexOf(kHeld) === 0 ? value.slice(kHeld.length) : value;
       Array.from(typed).forEach(type);
