@@ -19,20 +19,11 @@ import time
 from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from cases import run_cases  # noqa: E402
+from cases import Failure, check, run_cases  # noqa: E402
 from browser import Browser, PageServer  # noqa: E402
 
 # The Alt bit of Input.dispatchKeyEvent's modifiers.
 ALT = 1
-
-
-class Failure(AssertionError):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def pixels(source, scale=1):
