@@ -60,8 +60,13 @@ for _ in $(seq "$runs"); do
   (cd "$work/data" && "$lander" --headless --timedemo --replay ../long.replay) | fps >>"$work/fps.linux"
   (cd "$work/data" && "$wine_run" "$exe" --headless --timedemo --replay ../long.replay) | fps >>"$work/fps.wine"
 done
-line_linux="$(cd "$work/data" && "$lander" --headless --timedemo --replay ../long.replay | tr -d '\a')"
-line_wine="$(cd "$work/data" && "$wine_run" "$exe" --headless --timedemo --replay ../long.replay | tr -d '\a')"
+# The whole runs timed, each last run's line kept.
+"$probe" run --runs "$runs" --dir "$work/data" --out "$work/line.linux" -- \
+  "$lander" --headless --timedemo --replay ../long.replay >"$work/long.linux"
+"$probe" run --runs "$runs" --dir "$work/data" --out "$work/line.wine" -- \
+  "$wine_run" "$exe" --headless --timedemo --replay ../long.replay >"$work/long.wine"
+line_linux="$(tr -d '\a' <"$work/line.linux")"
+line_wine="$(tr -d '\a' <"$work/line.wine")"
 # The same frames on both: the line up to its time.
 if [ "${line_linux%% in *}" != "${line_wine%% in *}" ]; then
   echo "windows_figures: the timedemos differ: '$line_linux' / '$line_wine'" >&2
@@ -70,8 +75,6 @@ fi
 put timedemo_frames "${line_linux%% flight frames*}"
 put timedemo_fps_linux "$(median <"$work/fps.linux")"
 put timedemo_fps_wine "$(median <"$work/fps.wine")"
-"$probe" run --runs "$runs" --dir "$work/data" -- "$lander" --headless --timedemo --replay ../long.replay >"$work/long.linux"
-"$probe" run --runs "$runs" --dir "$work/data" -- "$wine_run" "$exe" --headless --timedemo --replay ../long.replay >"$work/long.wine"
 put timedemo_wall_linux_s "$(val wall_median_s "$work/long.linux")"
 put timedemo_wall_wine_s "$(val wall_median_s "$work/long.wine")"
 
