@@ -26,6 +26,7 @@
 # screen, as there is no window manager to make them fullscreen). Start-up and the
 # title's idle CPU are measured on both paths, one program at a time.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 build="$(cd "${1:?usage: bench/tools/cpu_compare.sh BUILD_DIR [RESULTS_FILE]}" && pwd)"
 results="${2:-$build/window_results.txt}"
@@ -45,14 +46,6 @@ command -v Xvfb >/dev/null || { echo "cpu_compare: Xvfb is not installed (tools/
 command -v xdotool >/dev/null || { echo "cpu_compare: xdotool is not installed (tools/deps.sh bench)" >&2; exit 2; }
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/lander-cpu.XXXXXX")"
-xvfb_pids=""
-stop_xvfb() {
-  for pid in $xvfb_pids; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  xvfb_pids=""
-}
 trap 'stop_xvfb; rm -rf "$work"' EXIT
 : >"$results"
 
@@ -65,24 +58,6 @@ cp "$root/data/LOGO.DIZ" "$work/data/"
 "$autopilot" --frames 100000 --think 0 --hover --data "$work/data" --out "$work/flight.replay" 2>/dev/null
 # The title waiting for a key that comes after hours of asks.
 printf 'lander-replay 1\n1000000 key " "\n' >"$work/title.replay"
-
-start_xvfb() {  # start_xvfb WxHxD: sets DISPLAY
-  local fifo="$work/displayfd"
-  rm -f "$fifo"
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "$1" -br -nolisten tcp -noreset 3>"$fifo" 2>"$work/xvfb.log" &
-  xvfb_pids="$xvfb_pids $!"
-  local n=""
-  # Xvfb writes its display number once it accepts clients.
-  read -r -t 20 n <"$fifo" || true
-  rm -f "$fifo"
-  [ -n "$n" ] || { echo "cpu_compare: Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-  export DISPLAY=":$n"
-}
-
-val() { sed -n "s/^$1=//p" "$2" | head -1; }
-put() { echo "$1=$2" >>"$results"; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
 
 # The game's windows sized to the whole screen once they are there.
 fill_screen() {  # fill_screen W H: the window named Lander on $DISPLAY

@@ -25,6 +25,7 @@
 # bench/tools/key_reference.html (drawing in requestAnimationFrame) in
 # headless Chromium, the page's own timestamps.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 build="$(cd "${1:?usage: bench/tools/latency.sh BUILD_DIR [RESULTS_FILE]}" && pwd)"
 results="${2:-$build/latency_results.txt}"
@@ -40,35 +41,11 @@ done
 command -v Xvfb >/dev/null || { echo "latency: Xvfb is not installed (tools/deps.sh bench)" >&2; exit 2; }
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/lander-latency.XXXXXX")"
-xvfb_pid=""
-stop_xvfb() {
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
-  xvfb_pid=""
-}
 trap 'stop_xvfb; rm -rf "$work"' EXIT
 : >"$results"
 samples="$(dirname "$results")"
 mkdir -p "$work/data"
 cp "$root/data/LOGO.DIZ" "$work/data/"
-
-start_xvfb() {  # sets DISPLAY
-  local fifo="$work/displayfd" n=""
-  rm -f "$fifo"
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -br -nolisten tcp -noreset 3>"$fifo" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  read -r -t 20 n <"$fifo" || true
-  rm -f "$fifo"
-  [ -n "$n" ] || { echo "latency: Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-  export DISPLAY=":$n"
-}
-
-val() { sed -n "s/^$1=//p" "$2" | head -1; }
-put() { echo "$1=$2" >>"$results"; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a != "" && b > 0) printf "%.2f", a / b; else print "n/a" }'; }
 
 # The title's key, y and Enter at the menu, a key at the story, then Up
 # forty times: the lander rises under the ceiling and stays there.
@@ -79,7 +56,7 @@ failed=0
 measure() {  # measure CASE PRESENTER MEASURE STEPS PROGRAM...
   local name=$1 presenter=$2 how=$3 steps=$4
   shift 4
-  start_xvfb
+  start_xvfb 1280x1024x24
   if ! LANDER_PRESENTER=$presenter "$probe" --presses "$presses" --measure "$how" --steps "$steps" --dir "$work/data" \
     --samples "$samples/latency.$name.txt" -- "$@" >"$work/$name" 2>"$work/$name.err"; then
     echo "latency: $name failed:" >&2

@@ -14,6 +14,7 @@
 # session, for the figure of a session's first program and for the window's
 # display, disturbs no suite running the build's prefix at the same time.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 [ $# -ge 2 ] || { echo "usage: $0 BENCH_BUILD WINDOWS_DIR [RESULTS]" >&2; exit 2; }
 build="$(cd "$1" && pwd)"
@@ -37,12 +38,8 @@ work="$windows/figures"
 mkdir -p "$work/data"
 cp "$root/data/LOGO.DIZ" "$work/data/"
 export WINEPREFIX="$work/wineprefix"
-xvfb_pid=""
-cleanup() { [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true; }
-trap cleanup EXIT
+trap stop_xvfb EXIT
 : >"$results"
-put() { echo "$1=$2" >>"$results"; }
-val() { sed -n "s/^$1=//p" "$2" | head -1; }
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print ""; else print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 ms() { awk -v s="$1" 'BEGIN { if (s == "") print "n/a"; else printf "%.0f ms", s * 1000 }'; }
 
@@ -63,8 +60,13 @@ for _ in $(seq "$runs"); do
   (cd "$work/data" && "$lander" --headless --timedemo --replay ../long.replay) | fps >>"$work/fps.linux"
   (cd "$work/data" && "$wine_run" "$exe" --headless --timedemo --replay ../long.replay) | fps >>"$work/fps.wine"
 done
-line_linux="$(cd "$work/data" && "$lander" --headless --timedemo --replay ../long.replay | tr -d '\a')"
-line_wine="$(cd "$work/data" && "$wine_run" "$exe" --headless --timedemo --replay ../long.replay | tr -d '\a')"
+# The whole runs timed, each last run's line kept.
+"$probe" run --runs "$runs" --dir "$work/data" --out "$work/line.linux" -- \
+  "$lander" --headless --timedemo --replay ../long.replay >"$work/long.linux"
+"$probe" run --runs "$runs" --dir "$work/data" --out "$work/line.wine" -- \
+  "$wine_run" "$exe" --headless --timedemo --replay ../long.replay >"$work/long.wine"
+line_linux="$(tr -d '\a' <"$work/line.linux")"
+line_wine="$(tr -d '\a' <"$work/line.wine")"
 # The same frames on both: the line up to its time.
 if [ "${line_linux%% in *}" != "${line_wine%% in *}" ]; then
   echo "windows_figures: the timedemos differ: '$line_linux' / '$line_wine'" >&2
@@ -73,8 +75,6 @@ fi
 put timedemo_frames "${line_linux%% flight frames*}"
 put timedemo_fps_linux "$(median <"$work/fps.linux")"
 put timedemo_fps_wine "$(median <"$work/fps.wine")"
-"$probe" run --runs "$runs" --dir "$work/data" -- "$lander" --headless --timedemo --replay ../long.replay >"$work/long.linux"
-"$probe" run --runs "$runs" --dir "$work/data" -- "$wine_run" "$exe" --headless --timedemo --replay ../long.replay >"$work/long.wine"
 put timedemo_wall_linux_s "$(val wall_median_s "$work/long.linux")"
 put timedemo_wall_wine_s "$(val wall_median_s "$work/long.wine")"
 
@@ -103,15 +103,7 @@ window=0
 if [ "${LANDER_SKIP_WINDOW:-0}" != 1 ] && command -v Xvfb >/dev/null; then
   # A private Xvfb with a black root: the first picture is the first pixel
   # that is not black. No window manager: the probe ends the game itself.
-  fifo="$work/displayfd"
-  rm -f "$fifo" && mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -br -nolisten tcp -noreset 3>"$fifo" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  n=""
-  read -r -t 20 n <"$fifo" || true
-  rm -f "$fifo"
-  if [ -n "$n" ]; then
-    export DISPLAY=":$n"
+  if start_xvfb 1280x1024x24; then
     # A session that has this display.
     "$wine_run" --new-session
     : >"$work/window.linux"; : >"$work/window.wine"

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -111,6 +112,31 @@ class OutputsTest : public ::testing::Test {
       EXPECT_EQ(after[name], content) << name << " was changed";
     }
     return r;
+  }
+
+  // Each case run and judged: its status, its standard error (whole, or its
+  // start), its time, its own check, and nothing written beside the game's
+  // folder.
+  void RunCases(std::span<const Case> cases) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      // The game's folder inside a folder of the case's own, so that what
+      // lands beside the game's folder (through ..) is the case's doing alone.
+      TempFolder outer("lander-outputs-case");
+      const fs::path dir = outer.path() / "game";
+      fs::create_directory(dir);
+      ProgramResult r = RunCase(c, dir);
+      EXPECT_EQ(r.status, c.status);
+      const std::string err = Slurp(scratch_ / "stderr");
+      if (c.err.size() > 3 && c.err.substr(c.err.size() - 3) == "...") {
+        EXPECT_EQ(err.rfind(c.err.substr(0, c.err.size() - 3), 0), 0u) << err;
+      } else {
+        EXPECT_EQ(err, c.err);
+      }
+      EXPECT_LT(r.seconds, c.status == 0 || c.status == 3 ? 5.0 : kPrompt);
+      if (c.check) c.check(dir, r);
+      EXPECT_EQ(Snapshot(outer.path()).size(), 1u) << "something was written beside the game's folder";
+    }
   }
 
   TempFolder scratch_{"lander-outputs"};
@@ -262,25 +288,7 @@ TEST_F(OutputsTest, NothingThePlayerDidNotNameAsAnOutputChanges) {
          EXPECT_EQ(r.out, "\nLOGO.DIZ is not a regular file in module LANDER   at address 1000:04B0\n");
        }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    // The game's folder inside a folder of the case's own, so that what
-    // lands beside the game's folder (through ..) is the case's doing alone.
-    TempFolder outer("lander-outputs-case");
-    const fs::path dir = outer.path() / "game";
-    fs::create_directory(dir);
-    ProgramResult r = RunCase(c, dir);
-    EXPECT_EQ(r.status, c.status);
-    const std::string err = Slurp(scratch_ / "stderr");
-    if (c.err.size() > 3 && c.err.substr(c.err.size() - 3) == "...") {
-      EXPECT_EQ(err.rfind(c.err.substr(0, c.err.size() - 3), 0), 0u) << err;
-    } else {
-      EXPECT_EQ(err, c.err);
-    }
-    EXPECT_LT(r.seconds, c.status == 0 || c.status == 3 ? 5.0 : kPrompt);
-    if (c.check) c.check(dir, r);
-    EXPECT_EQ(Snapshot(outer.path()).size(), 1u) << "something was written beside the game's folder";
-  }
+  RunCases(cases);
 }
 
 // What an attacker's replay, an unlucky user's settings or a second game
@@ -462,19 +470,7 @@ TEST_F(OutputsTest, NothingOfThePlayersIsHarmedSecondRound) {
                        EXPECT_EQ(r.out, "") << "the title was shown without an error stop";
                      }});
   }
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempFolder outer("lander-outputs-case");
-    const fs::path dir = outer.path() / "game";
-    fs::create_directory(dir);
-    ProgramResult r = RunCase(c, dir);
-    EXPECT_EQ(r.status, c.status);
-    const std::string err = Slurp(scratch_ / "stderr");
-    EXPECT_EQ(err, c.err);
-    EXPECT_LT(r.seconds, c.status == 0 ? 5.0 : kPrompt);
-    if (c.check) c.check(dir, r);
-    EXPECT_EQ(Snapshot(outer.path()).size(), 1u) << "something was written beside the game's folder";
-  }
+  RunCases(cases);
 }
 
 // Replays past the bounds on pictures and typed text are refused when they are read.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/files.h"
+#include "support/sources.h"
 
 namespace {
 
@@ -22,9 +23,6 @@ using testing_support::TempFolder;
 
 // Folder (with its slash) -> the folders it may include.
 using LayerTable = std::map<std::string, std::set<std::string>>;
-
-// The folders of the product; tests, benchmarks, fuzzers and tools are not.
-const char* const kProductFolders[] = {"app", "game", "flight", "effects", "platform"};
 
 // The block after the marker line of the design page (docs/design.md): a row names a folder and
 // the folders it may include; a line starting with a space goes on with the
@@ -76,32 +74,24 @@ std::vector<std::string> CheckLayers(const fs::path& root, const LayerTable& tab
   std::vector<std::string> faults;
   const std::regex include_line(R"re(^\s*#\s*include\s*"([^"]+)")re");
   std::set<std::string> folders_seen;
-  for (const char* top : kProductFolders) {
-    if (!fs::is_directory(root / top)) continue;
-    for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
-      const auto ext = entry.path().extension();
-      if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
-      const std::string file = entry.path().lexically_relative(root).generic_string();
-      const std::string from = FolderOf(file);
-      folders_seen.insert(from);
-      std::ifstream in(entry.path());
-      std::string line;
-      for (int number = 1; std::getline(in, line); ++number) {
-        std::smatch match;
-        if (!std::regex_search(line, match, include_line)) continue;
-        const std::string target = match[1];
-        const std::string where = file + ":" + std::to_string(number) + ": #include \"" + target + "\"";
-        if (!fs::is_regular_file(root / target)) {
-          faults.push_back(where + ": no such file from the top of the tree");
-          continue;
-        }
-        const std::string to = FolderOf(target);
-        if (to == from) continue;
-        auto row = table.find(from);
-        if (row == table.end() || !row->second.count(to))
-          faults.push_back(where + ": " + from + " -> " + to + " is not in the layer table");
+  for (const std::string& file : testing_support::ProductSources(root, {".h", ".cpp"})) {
+    const std::string from = FolderOf(file);
+    folders_seen.insert(from);
+    testing_support::ForEachLine(root / file, [&](int number, const std::string& line) {
+      std::smatch match;
+      if (!std::regex_search(line, match, include_line)) return;
+      const std::string target = match[1];
+      const std::string where = file + ":" + std::to_string(number) + ": #include \"" + target + "\"";
+      if (!fs::is_regular_file(root / target)) {
+        faults.push_back(where + ": no such file from the top of the tree");
+        return;
       }
-    }
+      const std::string to = FolderOf(target);
+      if (to == from) return;
+      auto row = table.find(from);
+      if (row == table.end() || !row->second.count(to))
+        faults.push_back(where + ": " + from + " -> " + to + " is not in the layer table");
+    });
   }
   for (const auto& folder : folders_seen)
     if (!table.count(folder)) faults.push_back(folder + " holds product source but has no row in the layer table");

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <deque>
 #include <stdexcept>
 #include <string>
@@ -11,6 +10,7 @@
 #include "platform/host/presenter.h"
 #include "platform/input/keyboard.h"
 #include "platform/machine/machine.h"
+#include "support/files.h"
 
 namespace {
 
@@ -69,11 +69,11 @@ TEST(LineEditorWait, KeysTypedLaterAreTakenAsTheyComeWhileThePacerSleepsBetweenT
   host.arrivals = {{kStart + milliseconds(700), KeyEvent::Char('h')},
                    {kStart + milliseconds(2600), KeyEvent::Char('i')},
                    {kStart + milliseconds(4000), KeyEvent::Char('\r')}};
-  std::FILE* console = std::tmpfile();
-  ASSERT_NE(console, nullptr);
+  testing_support::MemoryFile console;
+  ASSERT_NE(console.file(), nullptr);
   platform::MachineSetup setup;
   setup.realtime = true;
-  setup.console.out = console;
+  setup.console.out = console.file();
   std::string line;
   AskLimit limit;
   {
@@ -81,7 +81,6 @@ TEST(LineEditorWait, KeysTypedLaterAreTakenAsTheyComeWhileThePacerSleepsBetweenT
     machine.UseKeySource(&limit);
     line = machine.InputLine();
   }
-  std::fclose(console);
 
   EXPECT_EQ(line, "hi");
   // The line ends at the moment Enter came: no wait after it, and nothing

@@ -3,10 +3,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "support/sources.h"
 
 namespace {
 
@@ -19,8 +20,8 @@ constexpr std::string_view kSystemHeaders[] = {
     "unistd.h", "fcntl.h", "poll.h", "pwd.h", "dirent.h", "signal.h", "csignal", "sys/", "windows.h", "io.h",
 };
 
-// The folders of the game itself; tests, benchmarks and tools may use the system as they like.
-constexpr std::string_view kProductFolders[] = {"app", "game", "flight", "effects", "platform"};
+// The game's own folders are scanned (testing_support::kProductFolders);
+// tests, benchmarks and tools may use the system as they like.
 constexpr std::string_view kSeamFolder = "platform/system";
 
 // The header a line includes with <...>, or empty.
@@ -63,27 +64,16 @@ std::string Offence(std::string_view line) {
   return {};
 }
 
-bool IsSource(const fs::path& file) {
-  const std::string ext = file.extension().string();
-  return ext == ".cpp" || ext == ".h" || ext == ".cc" || ext == ".hpp" || ext == ".c";
-}
-
 // Every offence in the sources under `folders` of `root`, as "file:line: what", skipping `spared`.
 std::vector<std::string> Offences(const fs::path& root, std::string_view spared, std::size_t* files_read) {
   std::vector<std::string> found;
-  for (std::string_view folder : kProductFolders) {
-    for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
-      if (!entry.is_regular_file() || !IsSource(entry.path())) continue;
-      const std::string relative = entry.path().lexically_relative(root).generic_string();
-      if (!spared.empty() && relative.rfind(std::string(spared) + "/", 0) == 0) continue;
-      ++*files_read;
-      std::ifstream in(entry.path());
-      std::string line;
-      for (int number = 1; std::getline(in, line); ++number) {
-        if (std::string what = Offence(line); !what.empty())
-          found.push_back(relative + ":" + std::to_string(number) + ": " + what);
-      }
-    }
+  for (const std::string& relative : testing_support::ProductSources(root, {".cpp", ".h", ".cc", ".hpp", ".c"})) {
+    if (!spared.empty() && relative.rfind(std::string(spared) + "/", 0) == 0) continue;
+    ++*files_read;
+    testing_support::ForEachLine(root / relative, [&](int number, const std::string& line) {
+      if (std::string what = Offence(line); !what.empty())
+        found.push_back(relative + ":" + std::to_string(number) + ": " + what);
+    });
   }
   std::sort(found.begin(), found.end());
   return found;
@@ -123,6 +113,8 @@ TEST(SystemSeam, TellsASystemHeaderOrAProcPathFromEverythingElse) {
 
 TEST(SystemSeam, NoFileOutsideTheSystemFolderReachesTheSystem) {
   const fs::path root = LANDER_SOURCE_DIR;
+  for (std::string_view folder : testing_support::kProductFolders)
+    ASSERT_TRUE(fs::is_directory(root / folder)) << folder << " is not in the tree";
   std::size_t files_read = 0;
   const std::vector<std::string> found = Offences(root, kSeamFolder, &files_read);
   std::string listed;

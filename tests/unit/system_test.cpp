@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
@@ -17,11 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace sys = platform::system;
-
-std::string Contents(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing_support::Slurp;
 
 TEST(SystemNames, WhatIsAtLooksAtTheNameItselfNotWhereALinkLeads) {
   testing_support::TempFolder dir("lander-system");
@@ -76,14 +71,14 @@ TEST(SystemRename, NoReplaceNeverTakesAnExistingNameAndReplacingDoes) {
   for (const char* taken : {"taken", "dangling"}) {
     const sys::Failure refused = sys::RenameNoReplace(dir / "from", dir / taken);
     EXPECT_EQ(refused.fault, sys::Fault::kExists) << taken << ": " << refused.reason;
-    EXPECT_EQ(Contents(dir / "from"), "new") << "the source stays as it was";
+    EXPECT_EQ(Slurp(dir / "from"), "new") << "the source stays as it was";
   }
-  EXPECT_EQ(Contents(dir / "taken"), "precious");
+  EXPECT_EQ(Slurp(dir / "taken"), "precious");
   EXPECT_TRUE(fs::is_symlink(dir.path() / "dangling"));
   EXPECT_FALSE(fs::exists(dir.path() / "nowhere"));
 
   EXPECT_FALSE(sys::RenameNoReplace(dir / "from", dir / "free"));
-  EXPECT_EQ(Contents(dir / "free"), "new");
+  EXPECT_EQ(Slurp(dir / "free"), "new");
   EXPECT_EQ(sys::WhatIsAt(dir / "from"), sys::NameKind::kFree) << "the old name is gone";
 
   const sys::Failure missing = sys::RenameNoReplace(dir / "from", dir / "again");
@@ -91,7 +86,7 @@ TEST(SystemRename, NoReplaceNeverTakesAnExistingNameAndReplacingDoes) {
   EXPECT_FALSE(missing.reason.empty());
 
   EXPECT_FALSE(sys::RenameReplacing(dir / "free", dir / "taken"));
-  EXPECT_EQ(Contents(dir / "taken"), "new");
+  EXPECT_EQ(Slurp(dir / "taken"), "new");
   EXPECT_EQ(sys::WhatIsAt(dir / "free"), sys::NameKind::kFree);
 }
 
@@ -104,7 +99,7 @@ TEST(SystemTemporary, EachTemporaryFileIsANewPlainFileInItsFolder) {
     ASSERT_NE(f, nullptr) << reason;
     EXPECT_EQ(std::fputs("picture", f) >= 0 && std::fclose(f) == 0, true);
     EXPECT_EQ(fs::path(name).parent_path(), dir.path());
-    EXPECT_EQ(Contents(name), "picture");
+    EXPECT_EQ(Slurp(name), "picture");
     names.insert(name);
   }
   EXPECT_EQ(names.size(), 3u);
@@ -151,11 +146,11 @@ TEST(SystemOpen, AnOutputIsEmptiedOnlyWhenAskedAndAPipeWithoutReaderIsRefused) {
   sys::Failure why;
   std::FILE* out = sys::OpenOutput(dir / "kept", &why);
   ASSERT_NE(out, nullptr) << why.reason;
-  EXPECT_EQ(Contents(dir / "kept"), "before");
+  EXPECT_EQ(Slurp(dir / "kept"), "before");
   sys::EmptyIfPlainFile(out);
   std::fputs("after", out);
   std::fclose(out);
-  EXPECT_EQ(Contents(dir / "kept"), "after");
+  EXPECT_EQ(Slurp(dir / "kept"), "after");
 
   out = sys::OpenOutput(dir / "made", &why);
   ASSERT_NE(out, nullptr) << why.reason;

@@ -17,7 +17,7 @@ import sys
 import tempfile
 import time
 
-from cases import run_cases
+from cases import Failure, check, run_cases
 
 
 def readable(s, seconds):
@@ -25,15 +25,6 @@ def readable(s, seconds):
     poll = select.poll()
     poll.register(s, select.POLLIN)
     return bool(poll.poll(seconds * 1000))
-
-
-class Failure(AssertionError):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 class Served:

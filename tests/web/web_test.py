@@ -19,20 +19,11 @@ import time
 from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from cases import run_cases  # noqa: E402
+from cases import Failure, check, run_cases  # noqa: E402
 from browser import Browser, PageServer  # noqa: E402
 
 # The Alt bit of Input.dispatchKeyEvent's modifiers.
 ALT = 1
-
-
-class Failure(AssertionError):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def pixels(source, scale=1):
@@ -156,6 +147,27 @@ class WebTest:
         return run.stderr.strip()[len(replay_path):]
 
     @staticmethod
+    def shows(browser):
+        """How many pictures the page has shown."""
+        return browser.evaluate("landerPage.shows")
+
+    @staticmethod
+    def at_prompt(browser, shows_before):
+        """Waits until the game has shown more than `shows_before` pictures and waits for a key with nothing left
+        to do."""
+        browser.wait_for(f"landerPage.waitingFor === 'key' && landerPage.shows > {shows_before}", 30)
+
+    def frames(self, browser, count):
+        """Waits until the flight has shown `count` more frames."""
+        browser.wait_for(f"landerPage.shows >= {self.shows(browser) + count}", 30)
+
+    def press_at_prompt(self, browser, *key):
+        """A key at a prompt, and the game done with it (the echo shown, or the next screen told)."""
+        before = self.shows(browser)
+        browser.key(*key)
+        self.at_prompt(browser, before)
+
+    @staticmethod
     def new_downloads(browser):
         return [e["params"]["suggestedFilename"] for e in browser.events
                 if e.get("method") == "Browser.downloadWillBegin"]
@@ -196,17 +208,6 @@ class WebTest:
         try:
             shots = 0
 
-            def at_prompt(shows_before):
-                # The game has shown more and now waits for a key with nothing left to do.
-                browser.wait_for(f"landerPage.waitingFor === 'key' && landerPage.shows > {shows_before}", 30)
-
-            def shows():
-                return browser.evaluate("landerPage.shows")
-
-            def frames(count):
-                # The flight has shown `count` more frames.
-                browser.wait_for(f"landerPage.shows >= {shows() + count}", 30)
-
             def shot():
                 # The player's picture: taken at the game's next ask, downloaded, and what the canvas shows
                 # at the size it is shown.
@@ -220,37 +221,31 @@ class WebTest:
                 check(pixels(os.path.join(downloads, name)) == canvas,
                       f"{name} is not the picture the canvas shows")
 
-            def press_at_prompt(*key):
-                # A key at a prompt, and the game done with it (the echo shown, or the next screen told).
-                before = shows()
-                browser.key(*key)
-                at_prompt(before)
-
-            at_prompt(0)
+            self.at_prompt(browser, 0)
             shot()                                                     # the title
-            press_at_prompt(" ", "Space", " ", 0, 32)                  # the menu asks
-            press_at_prompt("y", "KeyY", "y", 0, 89)
-            press_at_prompt("Enter", "Enter", "\r", 0, 13)
+            self.press_at_prompt(browser, " ", "Space", " ", 0, 32)    # the menu asks
+            self.press_at_prompt(browser, "y", "KeyY", "y", 0, 89)
+            self.press_at_prompt(browser, "Enter", "Enter", "\r", 0, 13)
             shot()                                                     # the story, told
             browser.key(" ", "Space", " ", key_code=32)
-            frames(30)
+            self.frames(browser, 30)
             for key, key_code in (("ArrowUp", 38), ("ArrowLeft", 37), ("ArrowLeft", 37), ("ArrowRight", 39)):
                 browser.key(key, key, key_code=key_code)
-                frames(5)
+                self.frames(browser, 5)
             # A hidden tab holds the flight: no frame while it is hidden.
             browser.evaluate("Object.defineProperty(document, 'hidden', {configurable: true, get: () => true})")
             browser.wait_for("landerPage.waitingFor === 'shown'", 10)
-            held = shows()
+            held = self.shows(browser)
             browser.pump(0.3)
-            check(shows() == held, "the flight went on in a hidden tab")
+            check(self.shows(browser) == held, "the flight went on in a hidden tab")
             browser.evaluate("delete document.hidden; document.dispatchEvent(new Event('visibilitychange'))")
-            frames(5)
-            press_at_prompt("Escape", "Escape", "", 0, 27)
+            self.frames(browser, 5)
+            self.press_at_prompt(browser, "Escape", "Escape", "", 0, 27)
             shot()                                                     # back at the menu
             # A character beyond ASCII reaches the prompt as its code page 437 code (e acute: 130).
-            press_at_prompt("\u00e9", "Digit2", "\u00e9", 0, 50)
-            press_at_prompt("Backspace", "Backspace", "", 0, 8)
-            press_at_prompt("n", "KeyN", "n", 0, 78)
+            self.press_at_prompt(browser, "\u00e9", "Digit2", "\u00e9", 0, 50)
+            self.press_at_prompt(browser, "Backspace", "Backspace", "", 0, 8)
+            self.press_at_prompt(browser, "n", "KeyN", "n", 0, 78)
             shot()                                                     # n typed
             browser.key("Enter", "Enter", "\r", key_code=13)
             status = browser.evaluate("landerPage.whenEnded", timeout=60)
@@ -292,27 +287,18 @@ class WebTest:
             check(browser.evaluate("document.getElementById('settings-mute').checked") is True,
                   "the bell's setting did not last")
             check(browser.evaluate("landerSettings.muted()") is True, "the page's bell is not off")
-
-            def shows():
-                return browser.evaluate("landerPage.shows")
-
-            def press_at_prompt(*key):
-                before = shows()
-                browser.key(*key)
-                browser.wait_for(f"landerPage.waitingFor === 'key' && landerPage.shows > {before}", 30)
-
             browser.key("p", "KeyP", "p", key_code=80)                 # the picture, by the bound key
             self.wait_downloads(browser, 1)
-            press_at_prompt(" ", "Space", " ", 0, 32)
-            press_at_prompt("y", "KeyY", "y", 0, 89)
-            press_at_prompt("Enter", "Enter", "\r", 0, 13)
+            self.press_at_prompt(browser, " ", "Space", " ", 0, 32)
+            self.press_at_prompt(browser, "y", "KeyY", "y", 0, 89)
+            self.press_at_prompt(browser, "Enter", "Enter", "\r", 0, 13)
             browser.key(" ", "Space", " ", key_code=32)
-            browser.wait_for(f"landerPage.shows >= {shows() + 30}", 30)
+            self.frames(browser, 30)
             for key, code, key_code in (("w", "KeyW", 87), ("a", "KeyA", 65), ("d", "KeyD", 68)):
                 browser.key(key, code, key, key_code=key_code)
-                browser.wait_for(f"landerPage.shows >= {shows() + 5}", 30)
-            press_at_prompt("Escape", "Escape", "", 0, 27)
-            press_at_prompt("n", "KeyN", "n", 0, 78)
+                self.frames(browser, 5)
+            self.press_at_prompt(browser, "Escape", "Escape", "", 0, 27)
+            self.press_at_prompt(browser, "n", "KeyN", "n", 0, 78)
             browser.key("Enter", "Enter", "\r", key_code=13)
             check(browser.evaluate("landerPage.whenEnded", timeout=60) == 0, "the page's program did not end with 0")
             browser.evaluate("document.getElementById('save-replay').click()")
@@ -340,19 +326,11 @@ class WebTest:
         for display, script, faster_display in (("the browser's own", None, False), ("120 Hz", faster, True)):
             server, browser, _ = self.open(self.site(), before_page=script)
             try:
-                def shows():
-                    return browser.evaluate("landerPage.shows")
-
-                def at_prompt(before):
-                    browser.wait_for(f"landerPage.waitingFor === 'key' && landerPage.shows > {before}", 30)
-
-                at_prompt(0)
+                self.at_prompt(browser, 0)
                 for key in ((" ", "Space", " ", 0, 32), ("y", "KeyY", "y", 0, 89), ("Enter", "Enter", "\r", 0, 13)):
-                    before = shows()
-                    browser.key(*key)
-                    at_prompt(before)
+                    self.press_at_prompt(browser, *key)
                 browser.key(" ", "Space", " ", key_code=32)          # the flight starts
-                browser.wait_for(f"landerPage.shows >= {shows() + 30}", 30)
+                self.frames(browser, 30)
                 counts = "[landerPage.shows, landerPage.showsInAnimationFrame, landerPage.animationFrames]"
                 start = browser.evaluate(counts)
                 browser.pump(3)
@@ -533,7 +511,7 @@ class WebTest:
         # that, and the game goes on.
         server, browser, downloads = self.open(self.site(), viewport=(700, 565), scale=8)
         try:
-            browser.wait_for("landerPage.waitingFor === 'key' && landerPage.shows > 0", 30)
+            self.at_prompt(browser, 0)
             shown = browser.evaluate("landerPage.shownSize()")
             check(shown == [4096, 3072], f"the canvas is shown on {shown} device pixels")
             room = browser.evaluate("(r => [r.width * devicePixelRatio, r.height * devicePixelRatio])"
@@ -545,14 +523,14 @@ class WebTest:
                 check(picture.size == (4096, 3072), f"the picture is {picture.size}")
             # A picture the browser cannot make is said, and the game goes on to the menu.
             browser.evaluate("HTMLCanvasElement.prototype.toBlob = function (done) { done(null); }")
-            before = browser.evaluate("landerPage.shows")
+            before = self.shows(browser)
             browser.key("PrintScreen", "PrintScreen", key_code=44)
             browser.wait_for("document.getElementById('output').textContent.includes('lander-0002.png')", 30)
             said = browser.evaluate("document.getElementById('output').textContent")
             check(said == "lander: picture lander-0002.png could not be made: the browser made no PNG of "
                           "4096x3072 pixels", f"the page says {said!r}")
             browser.key(" ", "Space", " ", key_code=32)
-            browser.wait_for(f"landerPage.waitingFor === 'key' && landerPage.shows > {before}", 30)
+            self.at_prompt(browser, before)
             check(browser.evaluate("landerPage.status") is None, "the game ended")
         finally:
             browser.close()

@@ -7,44 +7,24 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
 
 #include "platform/system/system.h"
+#include "support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace sys = platform::system;
-
-struct Dir {
-  fs::path path;
-  Dir() {
-    path = fs::temp_directory_path() / ("lander-system-" + std::to_string(::GetCurrentProcessId()) + "-" +
-                                        std::to_string(::GetTickCount64()));
-    fs::create_directories(path);
-  }
-  ~Dir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  std::string operator/(const std::string& n) const { return path.string() + "/" + n; }
-  void Write(const std::string& n, const std::string& bytes) const {
-    std::ofstream(path / n, std::ios::binary) << bytes;
-  }
-};
-
-std::string Contents(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing_support::Slurp;
+using testing_support::TempFolder;
 
 TEST(SystemNames, WhatIsAt) {
-  Dir dir;
+  TempFolder dir("lander-system");
   dir.Write("plain", "x");
-  fs::create_directory(dir.path / "folder");
+  fs::create_directory(dir.path() / "folder");
   const struct {
     std::string name;
     sys::NameKind kind;
@@ -58,10 +38,10 @@ TEST(SystemNames, WhatIsAt) {
 }
 
 TEST(SystemIdentity, Spellings) {
-  Dir dir;
+  TempFolder dir("lander-system");
   dir.Write("a", "1");
   dir.Write("b", "2");
-  fs::create_directory(dir.path / "sub");
+  fs::create_directory(dir.path() / "sub");
   auto id = [&](const std::string& name) { return sys::IdentityOf(dir / name); };
   ASSERT_TRUE(id("a") && id("b") && id("new"));
   EXPECT_EQ(*id("a"), *id("./a"));
@@ -81,28 +61,28 @@ TEST(SystemIdentity, Spellings) {
   EXPECT_FALSE(id("a")->device);
   // Relative to the current folder.
   const fs::path old = fs::current_path();
-  fs::current_path(dir.path);
+  fs::current_path(dir.path());
   EXPECT_EQ(*sys::IdentityOf("a"), *id("a"));
   EXPECT_EQ(*sys::IdentityOf("fresh"), *id("fresh"));
   fs::current_path(old);
 }
 
 TEST(SystemRename, NoReplaceAndReplacing) {
-  Dir dir;
+  TempFolder dir("lander-system");
   dir.Write("from", "new");
   dir.Write("taken", "precious");
   const sys::Failure refused = sys::RenameNoReplace(dir / "from", dir / "taken");
   EXPECT_EQ(refused.fault, sys::Fault::kExists) << refused.reason;
-  EXPECT_EQ(Contents(dir / "from"), "new");
-  EXPECT_EQ(Contents(dir / "taken"), "precious");
+  EXPECT_EQ(Slurp(dir / "from"), "new");
+  EXPECT_EQ(Slurp(dir / "taken"), "precious");
   EXPECT_FALSE(sys::RenameNoReplace(dir / "from", dir / "free"));
-  EXPECT_EQ(Contents(dir / "free"), "new");
+  EXPECT_EQ(Slurp(dir / "free"), "new");
   EXPECT_EQ(sys::WhatIsAt(dir / "from"), sys::NameKind::kFree);
   const sys::Failure missing = sys::RenameNoReplace(dir / "from", dir / "again");
   EXPECT_EQ(missing.fault, sys::Fault::kOther);
   EXPECT_EQ(missing.reason, "No such file or directory");
   EXPECT_FALSE(sys::RenameReplacing(dir / "free", dir / "taken"));
-  EXPECT_EQ(Contents(dir / "taken"), "new");
+  EXPECT_EQ(Slurp(dir / "taken"), "new");
   EXPECT_EQ(sys::WhatIsAt(dir / "free"), sys::NameKind::kFree);
   // A picture the player holds open in a viewer can still be replaced and removed.
   std::FILE* held = sys::OpenPlainFileForReading(dir / "taken", nullptr);
@@ -112,34 +92,34 @@ TEST(SystemRename, NoReplaceAndReplacing) {
   // Windows may refuse it while the file is open (Wine does); once closed it is replaced.
   std::fclose(held);
   if (held_failure) { EXPECT_FALSE(sys::RenameReplacing(dir / "newer", dir / "taken")); }
-  EXPECT_EQ(Contents(dir / "taken"), "newer");
+  EXPECT_EQ(Slurp(dir / "taken"), "newer");
   EXPECT_TRUE(sys::RemoveFile(dir / "taken"));
   EXPECT_FALSE(sys::RemoveFile(dir / "taken"));
 }
 
 TEST(SystemTemporary, NewPlainFiles) {
-  Dir dir;
+  TempFolder dir("lander-system");
   std::set<std::string> names;
   for (int i = 0; i < 3; ++i) {
     std::string name, reason;
-    std::FILE* f = sys::CreateTemporaryFile(dir.path.string(), &name, &reason);
+    std::FILE* f = sys::CreateTemporaryFile(dir.path().string(), &name, &reason);
     ASSERT_NE(f, nullptr) << reason;
     EXPECT_TRUE(std::fputs("pic\nture", f) >= 0 && std::fclose(f) == 0);
-    EXPECT_EQ(fs::path(name).parent_path(), dir.path);
-    EXPECT_EQ(Contents(name), "pic\nture") << "no CR added";
+    EXPECT_EQ(fs::path(name).parent_path(), dir.path());
+    EXPECT_EQ(Slurp(name), "pic\nture") << "no CR added";
     names.insert(name);
   }
   EXPECT_EQ(names.size(), 3u);
   std::string name, reason;
   EXPECT_EQ(sys::CreateTemporaryFile(dir / "missing", &name, &reason), nullptr);
   EXPECT_EQ(reason, "No such file or directory");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 3);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
 }
 
 TEST(SystemOpen, Reading) {
-  Dir dir;
+  TempFolder dir("lander-system");
   dir.Write("plain", "a\r\nb\x1a" "c");
-  fs::create_directory(dir.path / "folder");
+  fs::create_directory(dir.path() / "folder");
   const struct {
     std::string name;
     sys::Fault fault;
@@ -171,16 +151,16 @@ TEST(SystemOpen, Reading) {
 }
 
 TEST(SystemOpen, Output) {
-  Dir dir;
+  TempFolder dir("lander-system");
   dir.Write("kept", "before");
   sys::Failure why;
   std::FILE* out = sys::OpenOutput(dir / "kept", &why);
   ASSERT_NE(out, nullptr) << why.reason;
-  EXPECT_EQ(Contents(dir / "kept"), "before");
+  EXPECT_EQ(Slurp(dir / "kept"), "before");
   sys::EmptyIfPlainFile(out);
   std::fputs("after\n", out);
   std::fclose(out);
-  EXPECT_EQ(Contents(dir / "kept"), "after\n");
+  EXPECT_EQ(Slurp(dir / "kept"), "after\n");
 
   out = sys::OpenOutput(dir / "made", &why);
   ASSERT_NE(out, nullptr) << why.reason;
@@ -188,12 +168,12 @@ TEST(SystemOpen, Output) {
   EXPECT_TRUE(sys::WriteWhole(sys::DescriptorOf(out), "line\n", &reason)) << reason;
   EXPECT_EQ(sys::KindOf(sys::DescriptorOf(out)), sys::StreamKind::kPlainFile);
   std::fclose(out);
-  EXPECT_EQ(Contents(dir / "made"), "line\n");
+  EXPECT_EQ(Slurp(dir / "made"), "line\n");
 
   EXPECT_EQ(sys::OpenOutput(dir / "missing/x", &why), nullptr);
   EXPECT_EQ(why.fault, sys::Fault::kOther);
   EXPECT_EQ(why.reason, "No such file or directory");
-  fs::create_directory(dir.path / "folder");
+  fs::create_directory(dir.path() / "folder");
   EXPECT_EQ(sys::OpenOutput(dir / "folder", &why), nullptr);
   EXPECT_EQ(why.reason, "Is a directory");
   EXPECT_EQ(sys::OpenOutput("\\\\.\\pipe\\lander-nobody-serves-this", &why), nullptr);
@@ -206,19 +186,22 @@ TEST(SystemOpen, Output) {
 }
 
 TEST(SystemNames, Utf8) {
-  Dir dir;
-  const std::string name = dir / "\xc3\xa9t\xc3\xa9 \xe2\x98\x83.txt";  // "été ☃.txt"
+  TempFolder dir("lander-system");
+  // The names in UTF-8 byte for byte: a path's narrow string is in the ANSI
+  // code page, so `dir / name` would not keep them.
+  const auto in_dir = [&dir](const std::string& leaf) { return dir.path().string() + "/" + leaf; };
+  const std::string name = in_dir("\xc3\xa9t\xc3\xa9 \xe2\x98\x83.txt");  // "été ☃.txt"
   sys::Failure why;
   std::FILE* out = sys::OpenOutput(name, &why);
   ASSERT_NE(out, nullptr) << why.reason;
   std::fclose(out);
-  EXPECT_TRUE(fs::exists(dir.path / L"\u00e9t\u00e9 \u2603.txt"));
+  EXPECT_TRUE(fs::exists(dir.path() / L"\u00e9t\u00e9 \u2603.txt"));
   EXPECT_EQ(sys::WhatIsAt(name), sys::NameKind::kPlainFile);
   EXPECT_TRUE(sys::IdentityOf(name) && sys::IdentityOf(name)->leaf.empty());
-  const std::string new_name = dir / "\xc3\xa9t\xc3\xa9 new";
-  EXPECT_EQ(*sys::IdentityOf(new_name), *sys::IdentityOf(dir / "\xc3\x89T\xc3\x89 NEW")) << "É is é's capital";
+  const std::string new_name = in_dir("\xc3\xa9t\xc3\xa9 new");
+  EXPECT_EQ(*sys::IdentityOf(new_name), *sys::IdentityOf(in_dir("\xc3\x89T\xc3\x89 NEW"))) << "É is é's capital";
   EXPECT_FALSE(sys::RenameNoReplace(name, new_name));
-  EXPECT_TRUE(fs::exists(dir.path / L"\u00e9t\u00e9 new"));
+  EXPECT_TRUE(fs::exists(dir.path() / L"\u00e9t\u00e9 new"));
   EXPECT_TRUE(sys::RemoveFile(new_name));
 }
 
@@ -245,7 +228,7 @@ TEST(SystemInput, PipesAndFiles) {
   EXPECT_EQ(sys::KindOf(fd), sys::StreamKind::kClosed);
   EXPECT_EQ(sys::KindOf(-1), sys::StreamKind::kClosed);
 
-  Dir dir;
+  TempFolder dir("lander-system");
   dir.Write("keys", "xy");
   std::FILE* f = sys::OpenPlainFileForReading(dir / "keys", nullptr);
   ASSERT_NE(f, nullptr);

@@ -18,19 +18,12 @@ import subprocess
 import sys
 import tempfile
 import time
-import traceback
 import zipfile
 
 from PIL import Image
 
-
-class Failure(AssertionError):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "web"))
+from cases import Failure, check, run_cases  # noqa: E402
 
 
 def files_of(folder):
@@ -353,7 +346,6 @@ def main():
             print(f"windows_test: {path} is missing")
             return 1
     args.wine_run = os.path.abspath(args.wine_run)
-    passed = failed = 0
     with tempfile.TemporaryDirectory(prefix="lander-windows-test-") as temporary:
         scratch = os.path.abspath(args.keep or temporary)
         os.makedirs(scratch, exist_ok=True)
@@ -364,17 +356,8 @@ def main():
             exe = os.path.join(unpacked, z.namelist()[0].split("/")[0], "lander.exe")
         os.chmod(exe, os.stat(exe).st_mode | stat.S_IXUSR)
         suite = WindowsTest(args, scratch, exe)
-        for name in sorted(n for n in dir(WindowsTest) if n.startswith("test_") and args.k in n):
-            began = time.monotonic()
-            try:
-                getattr(suite, name)()
-                passed += 1
-                print(f"[  PASSED  ] {name} ({time.monotonic() - began:.1f} s)", flush=True)
-            except Exception:
-                failed += 1
-                print(f"[  FAILED  ] {name}\n{traceback.format_exc()}", flush=True)
-    print(f"windows: {passed} passed, {failed} failed")
-    return 0 if failed == 0 and passed > 0 else 1
+        return run_cases(suite, (n for n in dir(WindowsTest) if n.startswith("test_") and args.k in n), "windows",
+                         timed=True)
 
 
 if __name__ == "__main__":
