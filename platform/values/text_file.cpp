@@ -35,6 +35,8 @@ constexpr int kLf = 10;
       throw RuntimeError(kFileAccessError, name + " is a directory");
     case system::Fault::kNotPlainFile:
       throw RuntimeError(kFileAccessError, name + " is not a regular file");
+    case system::Fault::kGaveUp:
+      throw RuntimeError(kDeviceIoError, name + " could not be read: " + why.reason);
     default:
       throw RuntimeError(kFileAccessError, name + " cannot be opened: " + why.reason);
   }
@@ -46,7 +48,8 @@ void TextFile::Open(const std::string& name) {
   Close();
   std::string path = name;
   system::Failure why;
-  file_ = system::OpenPlainFileForReading(path, &why);
+  // A stalled mount never keeps the title from the player for long.
+  file_ = system::OpenPlainFileForReadingWithin(path, system::kStartReadLimit, &why);
   // The current directory comes first; an installed game started from any
   // other folder finds the file in its data folder.
   // A current folder that cannot be looked into hides no file of the name
@@ -55,7 +58,7 @@ void TextFile::Open(const std::string& name) {
                         (why.fault == system::Fault::kDenied && system::WhatIsAt(path) == system::NameKind::kFree);
   if (!file_ && not_here && !fallback_folder_.empty() && !name.empty() && !system::StartsOutsideCurrentFolder(name)) {
     path = fallback_folder_ + "/" + name;
-    file_ = system::OpenPlainFileForReading(path, &why);
+    file_ = system::OpenPlainFileForReadingWithin(path, system::kStartReadLimit, &why);
   }
   if (!file_) OpenFailure(path, why);
   // A large buffer: a title file of many megabytes still reads in few system calls.
@@ -81,6 +84,9 @@ int TextFile::Get() {
       std::clearerr(file_);
       continue;
     }
+    // A kernel file that waits at its read would hold the title for ever.
+    if (err == EAGAIN || err == EWOULDBLOCK)
+      throw RuntimeError(kDeviceIoError, name_ + " could not be read: reading it would keep the game waiting");
     throw RuntimeError(kDeviceIoError, name_ + " could not be read: " + std::strerror(err));
   }
 }
