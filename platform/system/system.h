@@ -213,9 +213,9 @@ Descriptor DescriptorOf(std::FILE* stream);
 bool WriteWhole(Descriptor d, std::string_view bytes, std::string* reason);
 
 // A read's outcome: bytes, the end of the input, a signal that came first,
-// no data yet on a descriptor someone made non-blocking, or a failure (with
-// the reason).
-enum class ReadStatus { kData, kEnd, kInterrupted, kNotReady, kFailed };
+// no data yet on a descriptor someone made non-blocking, a failure (with
+// the reason), or a read given up on (ReadWithin).
+enum class ReadStatus { kData, kEnd, kInterrupted, kNotReady, kFailed, kGaveUp };
 struct ReadResult {
   ReadStatus status = ReadStatus::kEnd;
   std::size_t bytes = 0;
@@ -223,6 +223,11 @@ struct ReadResult {
 };
 // Reads up to `size` bytes of what `d` has, waiting for some.
 ReadResult Read(Descriptor d, void* buffer, std::size_t size);
+// Reads up to `size` bytes of the stream `f` (one of OpenPlainFileForReading)
+// as fread does, given up after `limit` (kGaveUp, with the reason): the
+// stream is then this function's, closed once the read returns at last, and
+// the caller forgets it. kNotReady: the read would wait.
+ReadResult ReadWithin(std::FILE* f, void* buffer, std::size_t size, std::chrono::milliseconds limit);
 
 // Whether a read of `d` would return at once (with data, the end or an
 // error), found without waiting; kInterrupted: a signal came while looking.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace platform::system {
 
@@ -113,6 +114,42 @@ std::FILE* OpenPlainFileForReadingWithin(const std::string& path, std::chrono::m
   }
   if (!opened->file) Tell(why, opened->why);
   return opened->file;
+}
+
+ReadResult ReadWithin(std::FILE* f, void* buffer, std::size_t size, std::chrono::milliseconds limit) {
+  // The bytes land in a buffer of the read's own: a read given up on may
+  // still write them long after the caller's buffer is gone.
+  struct Chunk {
+    std::vector<char> bytes;
+    ReadResult result;
+  };
+  auto chunk = std::make_shared<Chunk>();
+  chunk->bytes.resize(size);
+  const bool in_time = RunWithin(
+      limit,
+      [chunk, f] {
+        errno = 0;
+        const std::size_t n = std::fread(chunk->bytes.data(), 1, chunk->bytes.size(), f);
+        const bool failed = std::ferror(f) != 0;
+        const int err = errno;
+        // A failure after some bytes is told by the next read.
+        std::clearerr(f);
+        if (n > 0) {
+          chunk->result = {ReadStatus::kData, n, {}};
+        } else if (!failed) {
+          chunk->result = {ReadStatus::kEnd, 0, {}};
+        } else if (err == EINTR) {
+          chunk->result = {ReadStatus::kInterrupted, 0, {}};
+        } else if (err == EAGAIN || err == EWOULDBLOCK) {
+          chunk->result = {ReadStatus::kNotReady, 0, {}};
+        } else {
+          chunk->result = {ReadStatus::kFailed, 0, std::strerror(err != 0 ? err : EIO)};
+        }
+      },
+      [f] { std::fclose(f); });
+  if (!in_time) return {ReadStatus::kGaveUp, 0, GaveUp(limit).reason};
+  if (chunk->result.bytes > 0) std::memcpy(buffer, chunk->bytes.data(), chunk->result.bytes);
+  return chunk->result;
 }
 
 Failure ReadSmallPlainFile(const std::string& path, std::size_t max_bytes, std::chrono::milliseconds limit,
