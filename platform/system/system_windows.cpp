@@ -577,7 +577,8 @@ std::vector<std::string> MakeFolders(const std::string& path) {
   fs::path p = fs::path(Wide(path));
   while (p.has_relative_path() && !p.has_filename()) p = p.parent_path();
   for (int depth = 0; depth < 4096 && p.has_relative_path(); ++depth) {
-    if (fs::exists(fs::symlink_status(p, ec)) || ec) break;
+    // Only a name that is plainly not there is missing; anything else stops the walk.
+    if (fs::symlink_status(p, ec).type() != fs::file_type::not_found) break;
     missing.push_back(p);
     p = p.parent_path();
   }
