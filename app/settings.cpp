@@ -352,6 +352,15 @@ std::string UnwritableSetting(const Options& options) {
       return "--screenshot-dir '" + ShownName(options.screenshot_dir) +
              "' holds a control character, which a settings file cannot hold; nothing was written";
   }
+  // A relative folder is written as the full name it has here; a current
+  // folder that is gone gives it none.
+  if (!options.screenshot_dir.empty()) {
+    std::error_code ec;
+    const fs::path full = fs::absolute(PathOf(options.screenshot_dir), ec);
+    if (ec || full.empty())
+      return "--screenshot-dir '" + ShownName(options.screenshot_dir) + "' names no folder from here (" +
+             ec.message() + "): give it as /... or ~/...; nothing was written";
+  }
   return {};
 }
 

@@ -585,6 +585,17 @@ TEST_F(OutputsTest, NothingOfThePlayersIsHarmedThirdRound) {
          EXPECT_EQ(r.out, "lander: the settings are written to " + (d / "w.conf").string() + "\n");
          EXPECT_TRUE(fs::is_regular_file(d / "w.conf"));
        }},
+      {"a relative screenshot folder from a removed current folder", {}, {}, 2,
+       "lander: --screenshot-dir 'shots' names no folder from here (No such file or directory): give it as /... or "
+       "~/...; nothing was written\n",
+       {},
+       [](ProgramRun& run) {
+         const std::string conf = (run.dir / "w.conf").string();
+         run.program = "/bin/sh";
+         run.args = {"-c", "mkdir gone && cd gone && rmdir ../gone && exec \"$0\" --screenshot-dir shots --config \"$1\" "
+                     "--write-config", LANDER_BINARY, conf};
+       },
+       [](const fs::path& d, const ProgramResult&) { EXPECT_FALSE(fs::exists(d / "w.conf")); }},
       {"--write-config from a read-only current folder of another file system", {}, {}, 0, "", {},
        [](ProgramRun& run) {
          run.args = {"--config", (run.dir / "w.conf").string(), "--write-config"};
