@@ -58,9 +58,9 @@ int main(int argc, char** argv) {
   app::Options options;
   std::string error;
   if (!app::ParseOptions(argc, argv, options, error)) return UsageError(error);
-  if (!NamesFromCallerFolder(options, error)) return UsageError(error);
   if (options.action == app::Options::kHelp) return app::PrintOrFail(app::HelpText());
   if (options.action == app::Options::kVersion) return app::PrintOrFail(app::VersionText());
+  if (!NamesFromCallerFolder(options, error)) return UsageError(error);
 
   // The player's settings file: what the window starts with, and the
   // player's keys, wherever the command line does not say. A run without a

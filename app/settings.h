@@ -54,7 +54,8 @@ void ApplySettings(const Settings& settings, Options& options);
 // it does and what it may be, and the [keys] section with examples.
 std::string SettingsText(const Options& options);
 // Why the settings of `options` cannot be written so that they read back the
-// same (a folder with a control character in it); empty when they can.
+// same (a folder with a control character in it, or a relative one where
+// the current folder is gone); empty when they can.
 std::string UnwritableSetting(const Options& options);
 // Writes `text` as the new file `path` (its folder made when missing),
 // never over anything already at that name; a name ending in a folder
