@@ -559,6 +559,16 @@ TEST_F(OutputsTest, NothingOfThePlayersIsHarmedThirdRound) {
          EXPECT_EQ(r.err, "lander: --trace shots ;x and the screenshot folder " + (d / "shots ;x").string() +
                               " are the same file; nothing was written\n");
        }},
+      // The settings file's words reach the terminal written out, and a key bound twice is named.
+      {"a settings file with an escape sequence and a key bound twice",
+       [](const fs::path& d) {
+         Replay(d, kFlight);
+         testing_support::Spit(d / "k.conf", "[keys]\n\x1b[2J\x1b]0;owned\a = Up\nW = Up\nW = Left\n");
+       },
+       {"--config", "k.conf", "--headless", "--replay", "r.replay"}, 0,
+       "lander: k.conf:2: no key is called '\\x1B[2J\\x1B]0;owned\\x07' (keys by the names SDL gives them: W, Space, "
+       "F12, Left Shift, Keypad 8 ...)\n"
+       "lander: k.conf:4: W is bound already on line 3 (W = Up); this line's W = Left stands\n"},
       {"a screenshot folder with a line end", {},
        {"--screenshot-dir", "/srv/a\nfullscreen = yes", "--config", "w.conf", "--write-config"}, 2,
        "lander: --screenshot-dir '/srv/a\\nfullscreen = yes' holds a control character, which a settings file "
