@@ -1,5 +1,6 @@
 // The program: options, then one Session that runs the game, then its exit status.
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,25 @@ int UsageError(const std::string& message) {
   return 2;
 }
 
+// The folder where the command was typed, when a starter (./play) runs the
+// game in a folder of its own: every relative file name of the command line
+// means that folder, whichever option, spelling or shortening gave it.
+constexpr const char* kCallerFolder = "LANDER_CALLER_FOLDER";
+
+bool NamesFromCallerFolder(app::Options& options, std::string& error) {
+  const char* from = std::getenv(kCallerFolder);
+  if (!from || !*from) return true;
+  const std::string folder = from;
+  if (!platform::system::StartsOutsideCurrentFolder(folder)) {
+    error = std::string(kCallerFolder) + " must be an absolute folder, not '" + platform::ShownName(folder) + "'";
+    return false;
+  }
+  for (std::string* name : {&options.replay, &options.record, &options.trace, &options.screenshot_dir, &options.config}) {
+    if (!name->empty() && !platform::system::StartsOutsideCurrentFolder(*name)) *name = folder + "/" + *name;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,6 +60,7 @@ int main(int argc, char** argv) {
   if (!app::ParseOptions(argc, argv, options, error)) return UsageError(error);
   if (options.action == app::Options::kHelp) return app::PrintOrFail(app::HelpText());
   if (options.action == app::Options::kVersion) return app::PrintOrFail(app::VersionText());
+  if (!NamesFromCallerFolder(options, error)) return UsageError(error);
 
   // The player's settings file: what the window starts with, and the
   // player's keys, wherever the command line does not say. A run without a
@@ -48,12 +69,15 @@ int main(int argc, char** argv) {
   const std::string settings_file = options.config.empty() ? app::DefaultSettingsFile() : options.config;
   if (options.action == app::Options::kWriteConfig) {
     if (settings_file.empty()) return UsageError("no home folder to put the settings in: name the file with --config FILE");
-    std::string why;
-    if (!app::WriteNewSettingsFile(settings_file, app::SettingsText(options), why)) {
+    std::string why = app::UnwritableSetting(options);
+    if (!why.empty() || !app::WriteNewSettingsFile(settings_file, app::SettingsText(options), why)) {
       std::fprintf(stderr, "lander: %s\n", why.c_str());
       return 2;
     }
-    return app::PrintOrFail("lander: the settings are written to " + platform::ShownName(settings_file) + "\n");
+    // The file is written: that is what the status tells, whatever became
+    // of the line that says so.
+    app::PrintOrFail("lander: the settings are written to " + platform::ShownName(settings_file) + "\n");
+    return 0;
   }
   app::Settings settings;
   if (!options.no_config && !settings_file.empty() && (!options.headless || !options.config.empty())) {

@@ -108,8 +108,19 @@ struct Reading {
   std::string line;           // the line libinih has now, without its end
   bool line_done = true;      // used, or already said to be bad
   bool pair_before = false;   // a NAME = VALUE since the last section: an indented line goes on with it
+  std::string section;        // the section the line is in, for the pairs read here
+  // The keys bound so far, with the line that bound each.
+  struct Bound {
+    int scancode;
+    int line;
+    std::string key, meaning;
+  };
+  std::vector<Bound> bound;
 
-  void Say(const std::string& what) { messages.push_back(ShownName(name) + ":" + std::to_string(line_no) + ": " + what); }
+  // The values quoted in `what` are the file's: their control characters are written out too.
+  void Say(const std::string& what) {
+    messages.push_back(ShownName(name) + ":" + std::to_string(line_no) + ": " + ShownName(what));
+  }
 
   // What a line libinih did not hand back was: a blank line, a comment, a
   // section, or a line it could not read.
@@ -121,8 +132,9 @@ struct Reading {
     while (!l.empty() && (l.front() == ' ' || l.front() == '\t' || l.front() == '\r')) l.remove_prefix(1);
     if (l.empty() || l.front() == ';' || l.front() == '#') return;
     if (l.front() == '[') {
-      if (l.find(']') != std::string_view::npos) {
+      if (const std::size_t close = l.find(']'); close != std::string_view::npos) {
         pair_before = false;
+        section.assign(l.substr(1, close - 1));
         return;
       }
       Say("a section needs its closing ], as in [keys]");
@@ -141,7 +153,9 @@ struct Reading {
     pos = end + 1;
     ++line_no;
     line_done = false;
-    if (line.size() + 2 > static_cast<std::size_t>(size)) {
+    if (line.find('\0') == std::string::npos && QuotedPair()) {
+      // Read here whole, at any length: libinih would cut it at a " ;".
+    } else if (line.size() + 2 > static_cast<std::size_t>(size)) {
       Say("the line is longer than " + std::to_string(size - 2) + " characters");
       line_done = true;
     } else if (line.find('\0') != std::string::npos) {
@@ -154,6 +168,49 @@ struct Reading {
     out[given.size()] = '\n';
     out[given.size() + 1] = '\0';
     return out;
+  }
+
+  // NAME = "VALUE": the value between the quotes exactly, blanks, ; and #
+  // included, with \" for a quote and \\ for a backslash (a backslash
+  // before anything else is itself). False when the line is no such pair.
+  bool QuotedPair() {
+    std::string_view l = line;
+    if (line_no == 1 && l.substr(0, 3) == "\xEF\xBB\xBF") l.remove_prefix(3);
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    std::size_t at = 0;
+    while (at < l.size() && blank(l[at])) ++at;
+    if (at == l.size() || l[at] == ';' || l[at] == '#' || l[at] == '[') return false;
+    const std::size_t eq = l.find('=', at);
+    if (eq == std::string_view::npos) return false;
+    std::size_t open = eq + 1;
+    while (open < l.size() && blank(l[open])) ++open;
+    if (open == l.size() || l[open] != '"') return false;
+    std::string_view key = l.substr(at, eq - at);
+    while (!key.empty() && blank(key.back())) key.remove_suffix(1);
+    line_done = true;
+    std::string value;
+    std::size_t i = open + 1;
+    bool closed = false;
+    for (; i < l.size(); ++i) {
+      if (l[i] == '\\' && i + 1 < l.size() && (l[i + 1] == '"' || l[i + 1] == '\\')) {
+        value.push_back(l[++i]);
+      } else if (l[i] == '"') {
+        closed = true;
+        break;
+      } else {
+        value.push_back(l[i]);
+      }
+    }
+    std::size_t rest = i + 1;
+    while (rest < l.size() && blank(l[rest])) ++rest;
+    if (!closed) {
+      Say("the value's opening \" has no closing \"");
+    } else if (rest < l.size() && l[rest] != ';' && l[rest] != '#') {
+      Say("only a comment may follow a value in quotes, not '" + std::string(l.substr(rest)) + "'");
+    } else {
+      Pair(section, key, value);
+    }
+    return true;
   }
 
   void Pair(std::string_view section, std::string_view key, std::string_view value) {
@@ -197,6 +254,14 @@ struct Reading {
           platform::BindableKeyNames() + ")");
       return;
     }
+    // A key bound twice is the later line's: the player is told which.
+    for (const Bound& b : bound) {
+      if (b.scancode != *scancode) continue;
+      Say(std::string(key) + " is bound already on line " + std::to_string(b.line) + " (" + b.key + " = " +
+          b.meaning + "); this line's " + std::string(key) + " = " + std::string(value) + " stands");
+      break;
+    }
+    bound.push_back({*scancode, line_no, std::string(key), std::string(value)});
     settings.bindings.push_back({*scancode, *pc});
   }
 };
@@ -213,7 +278,7 @@ int TakePair(void* user, const char* section, const char* key, const char* value
 Settings ParseSettings(std::string_view text, const std::string& name, const std::string& home,
                        std::vector<std::string>& messages) {
   Settings settings;
-  Reading reading{text, name, home, settings, messages, 0, 0, {}, true, false};
+  Reading reading{text, name, home, settings, messages, 0, 0, {}, true, false, {}, {}};
   // Every line is checked here; libinih's own count of the first bad line adds nothing.
   ini_parse_stream(ReadLine, &reading, TakePair, &reading);
   reading.FinishLine();
@@ -227,28 +292,19 @@ bool ReadSettingsFile(const std::string& path, bool must_exist, const std::strin
     messages.push_back("settings file " + shown + ": " + why);
     return false;
   };
-  std::error_code ec;
-  const fs::file_status status = fs::status(PathOf(path), ec);
-  if (status.type() == fs::file_type::not_found) return must_exist ? fail("no such file") : true;
-  if (ec) return fail("cannot be read: " + ec.message());
-  // A folder, a pipe or a device is no settings file; a pipe would also
-  // keep the game waiting for its writer.
-  if (fs::is_directory(status)) return fail("it is a folder");
-  if (!fs::is_regular_file(status)) return fail("it is not a plain file");
-  // Opened without waiting, in case a pipe took the file's place meanwhile.
-  platform::system::Failure why;
-  std::FILE* f = platform::system::OpenPlainFileForReading(path, &why);
-  if (!f) return fail(why.fault == platform::system::Fault::kNotPlainFile ? "it is not a plain file"
-                                                                          : "cannot be read: " + why.reason);
-  std::string text(kMaxSettingsBytes + 1, '\0');
-  const std::size_t got = std::fread(text.data(), 1, text.size(), f);
-  const bool failed = std::ferror(f) != 0;
-  const int err = errno;
-  std::fclose(f);
-  if (failed) return fail(std::string("cannot be read: ") + std::strerror(err));
-  if (got > kMaxSettingsBytes)
+  // Read whole at once, never waiting: a pipe, a device, a kernel file that
+  // waits at its read or a stalled mount would hold the start.
+  std::string text;
+  using platform::system::Fault;
+  if (const platform::system::Failure why =
+          platform::system::ReadSmallPlainFile(path, kMaxSettingsBytes, platform::system::kStartReadLimit, &text)) {
+    if (why.fault == Fault::kMissing) return must_exist ? fail("no such file") : true;
+    if (why.fault == Fault::kDirectory) return fail("it is a folder");
+    if (why.fault == Fault::kNotPlainFile) return fail("it is not a plain file");
+    return fail("cannot be read: " + why.reason);
+  }
+  if (text.size() > kMaxSettingsBytes)
     return fail("it is larger than " + std::to_string(kMaxSettingsBytes / 1024) + " KiB, which no settings file is");
-  text.resize(got);
   settings = ParseSettings(text, path, home, messages);
   return true;
 }
@@ -270,6 +326,42 @@ void ApplySettings(const Settings& settings, Options& options) {
   if (settings.hold && !given("no-hold")) options.no_hold = !*settings.hold;
   if (settings.presenter && !given("presenter")) options.presenter = *settings.presenter;
   if (settings.screenshot_dir && !given("screenshot-dir")) options.screenshot_dir = *settings.screenshot_dir;
+}
+
+namespace {
+
+// A value as the reader takes it back exactly: in quotes, whatever blanks,
+// ; or # it holds.
+std::string Quoted(std::string_view value) {
+  std::string q = "\"";
+  for (char c : value) {
+    if (c == '"' || c == '\\') q.push_back('\\');
+    q.push_back(c);
+  }
+  return q + "\"";
+}
+
+}  // namespace
+
+std::string UnwritableSetting(const Options& options) {
+  // A line end would end the value and start a line of its own; no control
+  // character is any part of a folder's name that anyone meant.
+  for (char c : options.screenshot_dir) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u < 32 && c != '\t') || u == 127)
+      return "--screenshot-dir '" + ShownName(options.screenshot_dir) +
+             "' holds a control character, which a settings file cannot hold; nothing was written";
+  }
+  // A relative folder is written as the full name it has here; a current
+  // folder that is gone gives it none.
+  if (!options.screenshot_dir.empty()) {
+    std::error_code ec;
+    const fs::path full = fs::absolute(PathOf(options.screenshot_dir), ec);
+    if (ec || full.empty())
+      return "--screenshot-dir '" + ShownName(options.screenshot_dir) + "' names no folder from here (" +
+             ec.message() + "): give it as /... or ~/...; nothing was written";
+  }
+  return {};
 }
 
 std::string SettingsText(const Options& options) {
@@ -302,7 +394,7 @@ std::string SettingsText(const Options& options) {
        "presenter = " + presenter + "\n"
        "# Where the picture key saves pictures: a folder, /... or ~/... Left out: the\n"
        "# pictures folder of user-dirs.dirs, else ~/Pictures, in Lander/.\n";
-  t += folder.empty() ? "# screenshot-dir = ~/Pictures/Lander\n" : "screenshot-dir = " + folder + "\n";
+  t += folder.empty() ? "# screenshot-dir = ~/Pictures/Lander\n" : "screenshot-dir = " + Quoted(folder) + "\n";
   t += "\n"
        "[keys]\n"
        "# KEY = MEANING: a key of your keyboard, by the name SDL gives it (W, Space,\n"
@@ -321,9 +413,20 @@ std::string SettingsText(const Options& options) {
 
 bool WriteNewSettingsFile(const std::string& path, const std::string& text, std::string& error) {
   const std::string shown = ShownName(path);
+  // A name that ends in a folder's part names no file: nothing is made for it.
+  const fs::path leaf = PathOf(path).filename();
+  if (leaf.empty() || leaf == "." || leaf == "..") {
+    error = "cannot write " + shown + ": that names a folder, not a file; nothing was written";
+    return false;
+  }
   const std::string parent = Utf8Of(PathOf(path).parent_path());
-  // A folder that cannot be made is told by the temporary file's failure below.
-  if (!parent.empty()) platform::system::MakeFolders(parent);
+  // A folder that cannot be made is told by the temporary file's failure
+  // below; a write that fails takes back the folders made for it.
+  const std::vector<std::string> made =
+      parent.empty() ? std::vector<std::string>() : platform::system::MakeFolders(parent);
+  const auto take_back = [&made] {
+    for (auto it = made.rbegin(); it != made.rend(); ++it) platform::system::RemoveEmptyFolder(*it);
+  };
   const std::string folder = parent.empty() ? std::string(".") : parent;
   // Written whole under a name of its own, then given the player's name only
   // if nothing has it: whatever has the name already (a file, a folder, a
@@ -332,6 +435,7 @@ bool WriteNewSettingsFile(const std::string& path, const std::string& text, std:
   std::FILE* f = platform::system::CreateTemporaryFile(folder, &temporary, &reason);
   if (!f) {
     error = "cannot write " + shown + ": " + reason;
+    take_back();
     return false;
   }
   const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0;
@@ -340,6 +444,7 @@ bool WriteNewSettingsFile(const std::string& path, const std::string& text, std:
   if (!written || !closed) {
     platform::system::RemoveFile(temporary);
     error = "cannot write " + shown + ": " + std::strerror(err);
+    take_back();
     return false;
   }
   if (const platform::system::Failure failed = platform::system::RenameNoReplace(temporary, path)) {
@@ -347,6 +452,7 @@ bool WriteNewSettingsFile(const std::string& path, const std::string& text, std:
     error = failed.fault == platform::system::Fault::kExists
                 ? "cannot write " + shown + ": a file of that name exists already; nothing was written"
                 : "cannot write " + shown + ": " + failed.reason;
+    take_back();
     return false;
   }
   return true;

@@ -53,8 +53,14 @@ void ApplySettings(const Settings& settings, Options& options);
 // The file --write-config writes: the settings of `options`, each with what
 // it does and what it may be, and the [keys] section with examples.
 std::string SettingsText(const Options& options);
+// Why the settings of `options` cannot be written so that they read back the
+// same (a folder with a control character in it, or a relative one where
+// the current folder is gone); empty when they can.
+std::string UnwritableSetting(const Options& options);
 // Writes `text` as the new file `path` (its folder made when missing),
-// never over anything already at that name. False with `error` set.
+// never over anything already at that name; a name ending in a folder
+// separator is refused before anything is made, and a failed write takes
+// back the folders it made. False with `error` set.
 bool WriteNewSettingsFile(const std::string& path, const std::string& text, std::string& error);
 
 }  // namespace app

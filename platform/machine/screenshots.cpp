@@ -24,12 +24,15 @@ void Complain(const std::string& text) { std::fprintf(stderr, "lander: %s\n", te
 std::optional<std::string> PicturesFromUserDirs(const std::string& file, const std::string& home) {
   // A named pipe, a device or a link to /dev/zero is no settings file: it is
   // opened without waiting, read only when it is a plain file, and never
-  // past kMaxUserDirs bytes.
-  std::FILE* in = system::OpenPlainFileForReading(file, nullptr);
-  if (!in) return std::nullopt;
-  std::string text(kMaxUserDirs, '\0');
-  text.resize(std::fread(text.data(), 1, text.size(), in));
-  std::fclose(in);
+  // past kMaxUserDirs bytes. A read that would wait, or a stalled mount, is
+  // said, and the default folder taken.
+  std::string text;
+  if (const system::Failure why = system::ReadSmallPlainFile(file, kMaxUserDirs, system::kStartReadLimit, &text)) {
+    if (why.fault == system::Fault::kWouldWait || why.fault == system::Fault::kGaveUp)
+      Complain(ShownName(file + " cannot be read: " + why.reason));
+    return std::nullopt;
+  }
+  if (text.size() > kMaxUserDirs) text.resize(kMaxUserDirs);
   std::optional<std::string> found;
   constexpr std::string_view kKey = "XDG_PICTURES_DIR";
   std::size_t at = 0;

@@ -17,15 +17,22 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::system {
 
 // What kind of failure a call met, where the game tells kinds apart; each
 // function says which kinds it gives. `reason` is set for every failure.
-enum class Fault { kNone, kMissing, kDenied, kExists, kNoReader, kDirectory, kNotPlainFile, kBusy, kOther };
+// kWouldWait: the call would have waited for the file (a kernel file such as
+// /proc/kmsg that waits for its next line); kGaveUp: the file system did not
+// answer in the time allowed (a stalled network mount).
+enum class Fault {
+  kNone, kMissing, kDenied, kExists, kNoReader, kDirectory, kNotPlainFile, kBusy, kWouldWait, kGaveUp, kOther
+};
 struct Failure {
   Fault fault = Fault::kNone;
   std::string reason;
@@ -80,10 +87,27 @@ enum class NameKind { kFree, kPlainFile, kDirectory, kOther };
 NameKind WhatIsAt(const std::string& path);
 
 // Opens `path` for reading when it is a plain file, never waiting at the
-// open (a named pipe without a writer). Faults: kMissing (no such file, a
-// dangling link, a folder part that is no folder), kDenied, kDirectory,
-// kNotPlainFile (a pipe, a device, a socket), kOther.
+// open (a named pipe without a writer) nor at a read: a read that would wait
+// (a kernel file such as /proc/kmsg) fails with EAGAIN instead. Faults:
+// kMissing (no such file, a dangling link, a folder part that is no folder),
+// kDenied, kDirectory, kNotPlainFile (a pipe, a device, a socket), kOther.
 std::FILE* OpenPlainFileForReading(const std::string& path, Failure* why);
+
+// How long the game gives a file it reads at its start (the settings, the
+// title text, user-dirs.dirs) to answer: a disk that has to spin up is well
+// inside it; a stalled network mount is given up on.
+inline constexpr std::chrono::milliseconds kStartReadLimit{10000};
+// Runs `work` on a thread of its own and waits for it at most `limit`. True
+// when it finished; false when it did not, and then it goes on alone (it must
+// own everything it touches) and `after_given_up` runs once it finishes.
+bool RunWithin(std::chrono::milliseconds limit, std::function<void()> work, std::function<void()> after_given_up = {});
+// OpenPlainFileForReading, given up (kGaveUp) when the open takes longer than `limit`.
+std::FILE* OpenPlainFileForReadingWithin(const std::string& path, std::chrono::milliseconds limit, Failure* why);
+// The bytes of the plain file `path` into `bytes`, at most `max_bytes` + 1 of
+// them (so a larger file shows as larger), within `limit`. The faults of
+// OpenPlainFileForReading, and kWouldWait, kGaveUp, kOther for the read.
+Failure ReadSmallPlainFile(const std::string& path, std::size_t max_bytes, std::chrono::milliseconds limit,
+                           std::string* bytes);
 
 // Opens `path` for writing without emptying it, making it when missing (read
 // and write for all, less the umask). A named pipe nobody reads is refused at
@@ -111,8 +135,10 @@ Failure RenameReplacing(const std::string& from, const std::string& to);
 // Removes the file `path`; false when it cannot (it is not there, say).
 bool RemoveFile(const std::string& path);
 // Makes the folder `path` and those above it that are missing; a failure is
-// left for writing into it to tell.
-void MakeFolders(const std::string& path);
+// left for writing into it to tell. The folders it made, the outermost first.
+std::vector<std::string> MakeFolders(const std::string& path);
+// Removes the folder `path` when it is empty; false when it cannot.
+bool RemoveEmptyFolder(const std::string& path);
 // Opens any file for reading its bytes as they are, as fopen(path, "rb")
 // does; nothing, with errno set, when it cannot.
 std::FILE* OpenForReading(const std::string& path);
@@ -187,9 +213,9 @@ Descriptor DescriptorOf(std::FILE* stream);
 bool WriteWhole(Descriptor d, std::string_view bytes, std::string* reason);
 
 // A read's outcome: bytes, the end of the input, a signal that came first,
-// no data yet on a descriptor someone made non-blocking, or a failure (with
-// the reason).
-enum class ReadStatus { kData, kEnd, kInterrupted, kNotReady, kFailed };
+// no data yet on a descriptor someone made non-blocking, a failure (with
+// the reason), or a read given up on (ReadWithin).
+enum class ReadStatus { kData, kEnd, kInterrupted, kNotReady, kFailed, kGaveUp };
 struct ReadResult {
   ReadStatus status = ReadStatus::kEnd;
   std::size_t bytes = 0;
@@ -197,6 +223,11 @@ struct ReadResult {
 };
 // Reads up to `size` bytes of what `d` has, waiting for some.
 ReadResult Read(Descriptor d, void* buffer, std::size_t size);
+// Reads up to `size` bytes of the stream `f` (one of OpenPlainFileForReading)
+// as fread does, given up after `limit` (kGaveUp, with the reason): the
+// stream is then this function's, closed once the read returns at last, and
+// the caller forgets it. kNotReady: the read would wait.
+ReadResult ReadWithin(std::FILE* f, void* buffer, std::size_t size, std::chrono::milliseconds limit);
 
 // Whether a read of `d` would return at once (with data, the end or an
 // error), found without waiting; kInterrupted: a signal came while looking.
@@ -225,7 +256,9 @@ void InitialiseProcess(int& argc, char**& argv);
 
 // The running program's own file, absolute, links resolved; empty when the system cannot tell.
 std::string ProgramFile();
-// The user's home folder: $HOME, else the user database's entry; empty when neither tells.
+// The user's home folder: $HOME when it is absolute (a relative one would
+// move with the current folder, and is ignored as a relative
+// XDG_CONFIG_HOME is), else the user database's entry; empty when neither tells.
 std::string HomeFolder();
 // The folder the game keeps the player's settings in: on Linux
 // $XDG_CONFIG_HOME/lander when that is an absolute folder, else

@@ -2,7 +2,13 @@
 #include "platform/system/system_common.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace platform::system {
 
@@ -42,6 +48,138 @@ bool FolderWithoutLinks::Open(const std::string& folder, std::string* reason) {
     return false;
   }
   return WalkWithoutLinks(folder, &handle_, &name_, reason);
+}
+
+bool RunWithin(std::chrono::milliseconds limit, std::function<void()> work, std::function<void()> after_given_up) {
+#ifdef __EMSCRIPTEN__
+  // The page's files live in its memory and never keep it waiting; it has no threads to spare.
+  (void)limit;
+  (void)after_given_up;
+  work();
+  return true;
+#else
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool given_up = false;
+    std::function<void()> work;
+    std::function<void()> after_given_up;
+  };
+  auto shared = std::make_shared<Shared>();
+  shared->work = std::move(work);
+  shared->after_given_up = std::move(after_given_up);
+  try {
+    std::thread([shared] {
+      shared->work();
+      std::lock_guard<std::mutex> lock(shared->mutex);
+      shared->done = true;
+      if (shared->given_up && shared->after_given_up) shared->after_given_up();
+      shared->finished.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: the work is done here, unbounded, as it was before.
+    shared->work();
+    return true;
+  }
+  std::unique_lock<std::mutex> lock(shared->mutex);
+  if (shared->finished.wait_for(lock, limit, [&shared] { return shared->done; })) return true;
+  shared->given_up = true;
+  return false;
+#endif
+}
+
+namespace {
+
+Failure GaveUp(std::chrono::milliseconds limit) {
+  return {Fault::kGaveUp, "the file system did not answer within " + std::to_string(limit.count() / 1000) +
+                              " seconds; given up"};
+}
+
+}  // namespace
+
+std::FILE* OpenPlainFileForReadingWithin(const std::string& path, std::chrono::milliseconds limit, Failure* why) {
+  struct Opened {
+    std::FILE* file = nullptr;
+    Failure why;
+  };
+  auto opened = std::make_shared<Opened>();
+  const bool in_time = RunWithin(
+      limit, [opened, path] { opened->file = OpenPlainFileForReading(path, &opened->why); },
+      [opened] {
+        if (opened->file) std::fclose(opened->file);
+      });
+  if (!in_time) {
+    Tell(why, GaveUp(limit));
+    return nullptr;
+  }
+  if (!opened->file) Tell(why, opened->why);
+  return opened->file;
+}
+
+ReadResult ReadWithin(std::FILE* f, void* buffer, std::size_t size, std::chrono::milliseconds limit) {
+  // The bytes land in a buffer of the read's own: a read given up on may
+  // still write them long after the caller's buffer is gone.
+  struct Chunk {
+    std::vector<char> bytes;
+    ReadResult result;
+  };
+  auto chunk = std::make_shared<Chunk>();
+  chunk->bytes.resize(size);
+  const bool in_time = RunWithin(
+      limit,
+      [chunk, f] {
+        errno = 0;
+        const std::size_t n = std::fread(chunk->bytes.data(), 1, chunk->bytes.size(), f);
+        const bool failed = std::ferror(f) != 0;
+        const int err = errno;
+        // A failure after some bytes is told by the next read.
+        std::clearerr(f);
+        if (n > 0) {
+          chunk->result = {ReadStatus::kData, n, {}};
+        } else if (!failed) {
+          chunk->result = {ReadStatus::kEnd, 0, {}};
+        } else if (err == EINTR) {
+          chunk->result = {ReadStatus::kInterrupted, 0, {}};
+        } else if (err == EAGAIN || err == EWOULDBLOCK) {
+          chunk->result = {ReadStatus::kNotReady, 0, {}};
+        } else {
+          chunk->result = {ReadStatus::kFailed, 0, std::strerror(err != 0 ? err : EIO)};
+        }
+      },
+      [f] { std::fclose(f); });
+  if (!in_time) return {ReadStatus::kGaveUp, 0, GaveUp(limit).reason};
+  if (chunk->result.bytes > 0) std::memcpy(buffer, chunk->bytes.data(), chunk->result.bytes);
+  return chunk->result;
+}
+
+Failure ReadSmallPlainFile(const std::string& path, std::size_t max_bytes, std::chrono::milliseconds limit,
+                           std::string* bytes) {
+  struct Read {
+    std::string bytes;
+    Failure why;
+  };
+  auto read = std::make_shared<Read>();
+  const bool in_time = RunWithin(limit, [read, path, max_bytes] {
+    std::FILE* f = OpenPlainFileForReading(path, &read->why);
+    if (!f) return;
+    read->bytes.assign(max_bytes + 1, '\0');
+    errno = 0;
+    read->bytes.resize(std::fread(read->bytes.data(), 1, read->bytes.size(), f));
+    if (std::ferror(f)) {
+      const int err = errno;
+      if (err == EAGAIN || err == EWOULDBLOCK) {
+        read->why = {Fault::kWouldWait, "reading it would keep the game waiting"};
+      } else {
+        read->why = {Fault::kOther, std::strerror(err != 0 ? err : EIO)};
+      }
+    }
+    std::fclose(f);
+  });
+  if (!in_time) return GaveUp(limit);
+  if (read->why) return read->why;
+  *bytes = std::move(read->bytes);
+  return {};
 }
 
 }  // namespace platform::system

@@ -130,7 +130,6 @@ std::FILE* OpenPlainFileForReading(const std::string& path, Failure* why) {
     return nullptr;
   };
   // O_NONBLOCK: a FIFO with no writer must not hang the program at the open.
-  // Only regular files are accepted below, so the flag never matters for reading.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return failed(errno);
   struct stat st {};
@@ -148,7 +147,9 @@ std::FILE* OpenPlainFileForReading(const std::string& path, Failure* why) {
     }
     return nullptr;
   }
-  Blocking(fd);
+  // The descriptor stays non-blocking: a plain file can still wait at a read
+  // (/proc/kmsg waits for the kernel's next line), and such a read fails
+  // with EAGAIN instead of holding the game.
   std::FILE* f = ::fdopen(fd, "rb");
   if (!f) {
     const int err = errno;
@@ -327,10 +328,27 @@ int OpenClosedStandardDescriptors() {
   return closed;
 }
 
-void MakeFolders(const std::string& path) {
-  std::error_code ignored;
-  std::filesystem::create_directories(path, ignored);
+std::vector<std::string> MakeFolders(const std::string& path) {
+  // The missing folders, the innermost first, then made from the outermost in.
+  std::vector<std::string> missing;
+  std::string p = Unslashed(path);
+  for (int depth = 0; depth < 4096 && !p.empty(); ++depth) {
+    struct stat st;
+    if (::lstat(p.c_str(), &st) == 0 || errno != ENOENT) break;
+    missing.push_back(p);
+    const std::string up = FolderPart(p);
+    if (up == p || up == "." || up == "/") break;
+    p = up;
+  }
+  std::vector<std::string> made;
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::mkdir(it->c_str(), 0777) != 0) break;
+    made.push_back(*it);
+  }
+  return made;
 }
+
+bool RemoveEmptyFolder(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
 
 std::FILE* OpenForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
 
@@ -435,7 +453,7 @@ std::string ProgramFile() {
 }
 
 std::string HomeFolder() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
   if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
   return {};
 }

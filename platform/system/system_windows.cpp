@@ -569,10 +569,28 @@ int OpenClosedStandardDescriptors() {
   return closed;
 }
 
-void MakeFolders(const std::string& path) {
-  std::error_code ignored;
-  std::filesystem::create_directories(std::filesystem::path(Wide(path)), ignored);
+std::vector<std::string> MakeFolders(const std::string& path) {
+  // The missing folders, the innermost first, then made from the outermost in.
+  namespace fs = std::filesystem;
+  std::vector<fs::path> missing;
+  std::error_code ec;
+  fs::path p = fs::path(Wide(path));
+  while (p.has_relative_path() && !p.has_filename()) p = p.parent_path();
+  for (int depth = 0; depth < 4096 && p.has_relative_path(); ++depth) {
+    // Only a name that is plainly not there is missing; anything else stops the walk.
+    if (fs::symlink_status(p, ec).type() != fs::file_type::not_found) break;
+    missing.push_back(p);
+    p = p.parent_path();
+  }
+  std::vector<std::string> made;
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (!::CreateDirectoryW(it->c_str(), nullptr)) break;
+    made.push_back(Narrow(it->c_str(), std::wcslen(it->c_str())));
+  }
+  return made;
 }
+
+bool RemoveEmptyFolder(const std::string& path) { return ::RemoveDirectoryW(Wide(path).c_str()) != 0; }
 
 std::FILE* OpenForReading(const std::string& path) { return ::_wfopen(Wide(path).c_str(), L"rb"); }
 

@@ -1,9 +1,6 @@
 // File 1: opening, the end test and line reading of the title text file.
 #include "platform/values/text_file.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include "platform/system/system.h"
 #include "platform/values/errors.h"
 #include "platform/values/stop_signals.h"
@@ -20,6 +17,7 @@ constexpr int kDeviceIoError = 57;
 constexpr int kPermissionDenied = 70;
 constexpr int kFileAccessError = 75;
 
+constexpr std::size_t kChunk = 1 << 16;
 constexpr int kCtrlZ = 26;
 constexpr int kCr = 13;
 constexpr int kLf = 10;
@@ -35,6 +33,8 @@ constexpr int kLf = 10;
       throw RuntimeError(kFileAccessError, name + " is a directory");
     case system::Fault::kNotPlainFile:
       throw RuntimeError(kFileAccessError, name + " is not a regular file");
+    case system::Fault::kGaveUp:
+      throw RuntimeError(kDeviceIoError, name + " could not be read: " + why.reason);
     default:
       throw RuntimeError(kFileAccessError, name + " cannot be opened: " + why.reason);
   }
@@ -46,7 +46,8 @@ void TextFile::Open(const std::string& name) {
   Close();
   std::string path = name;
   system::Failure why;
-  file_ = system::OpenPlainFileForReading(path, &why);
+  // A stalled mount never keeps the title from the player for long.
+  file_ = system::OpenPlainFileForReadingWithin(path, system::kStartReadLimit, &why);
   // The current directory comes first; an installed game started from any
   // other folder finds the file in its data folder.
   // A current folder that cannot be looked into hides no file of the name
@@ -55,11 +56,15 @@ void TextFile::Open(const std::string& name) {
                         (why.fault == system::Fault::kDenied && system::WhatIsAt(path) == system::NameKind::kFree);
   if (!file_ && not_here && !fallback_folder_.empty() && !name.empty() && !system::StartsOutsideCurrentFolder(name)) {
     path = fallback_folder_ + "/" + name;
-    file_ = system::OpenPlainFileForReading(path, &why);
+    file_ = system::OpenPlainFileForReadingWithin(path, system::kStartReadLimit, &why);
   }
   if (!file_) OpenFailure(path, why);
-  // A large buffer: a title file of many megabytes still reads in few system calls.
-  std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+  // Read in large chunks of the game's own: a title file of many megabytes
+  // still reads in few system calls.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+  buffer_.clear();
+  taken_ = 0;
+  at_file_end_ = false;
   name_ = path;
   ended_ = false;
   next_line_begun_ = false;
@@ -72,22 +77,39 @@ int TextFile::Get() {
     if (while_reading_) while_reading_();
   }
   for (;;) {
-    const int c = system::GetByte(file_);
-    if (c != EOF || !std::ferror(file_)) return c;
-    const int err = errno;
-    // A signal cut the read short: a stop is a stop, anything else reads on.
-    if (err == EINTR) {
-      ThrowIfStopSignalled();
-      std::clearerr(file_);
-      continue;
+    if (taken_ < buffer_.size()) return static_cast<unsigned char>(buffer_[taken_++]);
+    if (at_file_end_) return EOF;
+    buffer_.resize(kChunk);
+    const system::ReadResult r = system::ReadWithin(file_, buffer_.data(), buffer_.size(), system::kStartReadLimit);
+    buffer_.resize(r.bytes);
+    taken_ = 0;
+    switch (r.status) {
+      case system::ReadStatus::kData:
+        continue;
+      case system::ReadStatus::kEnd:
+        at_file_end_ = true;
+        return EOF;
+      // A signal cut the read short: a stop is a stop, anything else reads on.
+      case system::ReadStatus::kInterrupted:
+        ThrowIfStopSignalled();
+        continue;
+      // A kernel file that waits at its read would hold the title for ever.
+      case system::ReadStatus::kNotReady:
+        throw RuntimeError(kDeviceIoError, name_ + " could not be read: reading it would keep the game waiting");
+      // The stream is the stalled read's now; it closes it when it returns.
+      case system::ReadStatus::kGaveUp:
+        file_ = nullptr;
+        throw RuntimeError(kDeviceIoError, name_ + " could not be read: " + r.reason);
+      case system::ReadStatus::kFailed:
+        break;
     }
-    throw RuntimeError(kDeviceIoError, name_ + " could not be read: " + std::strerror(err));
+    throw RuntimeError(kDeviceIoError, name_ + " could not be read: " + r.reason);
   }
 }
 
 int TextFile::Peek() {
   int c = Get();
-  if (c != EOF) std::ungetc(c, file_);
+  if (c != EOF) --taken_;
   return c;
 }
 
@@ -144,6 +166,9 @@ std::string TextFile::ReadLine() {
 void TextFile::Close() {
   if (file_) std::fclose(file_);
   file_ = nullptr;
+  buffer_.clear();
+  taken_ = 0;
+  at_file_end_ = false;
   name_.clear();
   ended_ = false;
   next_line_begun_ = false;

@@ -40,6 +40,11 @@ class TextFile {
   int Get();
 
   std::FILE* file_ = nullptr;
+  // What the last read brought, and how much of it is taken; every read is
+  // bounded in time, so a stalled mount never holds the title for ever.
+  std::string buffer_;
+  std::size_t taken_ = 0;
+  bool at_file_end_ = false;
   std::string name_;
   std::string fallback_folder_;
   bool ended_ = false;

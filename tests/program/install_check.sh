@@ -31,6 +31,28 @@ if [ "$1" = --play ]; then
   grep -qF "cmake --build $build" "$work/partial.out" || fail "no word of what to build: $(cat "$work/partial.out")"
   grep -qF "$icon" "$work/partial.out" || fail "the missing icon is not named: $(cat "$work/partial.out")"
   if [ -e "$work/partial" ]; then fail "a half install was left: $(cd "$work/partial" && find . | head)"; fi
+
+  # Names given to ./play mean the folder where it was typed, in every form
+  # the game takes: shortened, with =, and --config too. Nothing lands in
+  # the project's own folders (a name taken from data/ would: ../x is the
+  # project's x).
+  mkdir -p "$work/player/here"
+  printf 'lander-replay 1\n0 key " "\n0 key "y"\n0 key Enter\n0 key " "\n20 key Esc\n0 key "n"\n0 key Enter\n' \
+    > "$work/player/here/t.replay"
+  trace_name="lander-install-check-$$.trace"
+  (cd "$work/player/here" &&
+     LANDER_PLAY_BUILD="$build" "$source_dir/play" --headless --replay t.replay --tra "../$trace_name" --rec=out.rec &&
+     LANDER_PLAY_BUILD="$build" "$source_dir/play" --conf=my.conf --write-config &&
+     LANDER_PLAY_BUILD="$build" "$source_dir/play" --config my.conf --headless --replay t.replay) \
+    >"$work/play-names.out" 2>&1 || fail "./play with relative names: $(cat "$work/play-names.out")"
+  if [ -e "$source_dir/$trace_name" ]; then rm -f "$source_dir/$trace_name"; fail "./play wrote the trace into the project"; fi
+  head -c 1 "$work/player/$trace_name" | grep -q '{' || fail "./play --tra ../$trace_name wrote no trace where it was typed"
+  [ -s "$work/player/here/out.rec" ] || fail "./play --rec=out.rec wrote no record where it was typed"
+  [ -s "$work/player/here/my.conf" ] || fail "./play --conf=my.conf --write-config wrote no file where it was typed"
+  grep -qF "written to $work/player/here/my.conf" "$work/play-names.out" || fail "./play named: $(cat "$work/play-names.out")"
+  for f in my.conf out.rec; do
+    if [ -e "$source_dir/data/$f" ]; then rm -f "$source_dir/data/$f"; fail "./play wrote data/$f"; fi
+  done
 else
   build="$1"
   cmake --install "$build" --prefix "$work/prefix" >/dev/null
@@ -75,6 +97,16 @@ not_found="$(printf '\nFile not found in module LANDER   at address 1000:0350')"
 title "$prefix/bin/lander" installed
 if grep -q "File not found" "$work/installed.out"; then fail "the installed game did not find LOGO.DIZ: $(cat "$work/installed.out")"; fi
 [ -s "$work/installed/title.png" ] || fail "no title picture"
+# No output may be the installed title file: refused, and the file unchanged.
+logo_before="$(sha256sum "$prefix/share/lander/LOGO.DIZ")"
+mkdir "$work/over-title"
+status=0
+(cd "$work/over-title" && "$prefix/bin/lander" --headless --replay "$work/title.replay" \
+   --trace "$prefix/share/lander/LOGO.DIZ") >"$work/over-title.out" 2>&1 || status=$?
+[ "$status" = 2 ] || fail "an output over the installed LOGO.DIZ ended with $status: $(cat "$work/over-title.out")"
+grep -qF "the title file $prefix/share/lander/LOGO.DIZ are the same file" "$work/over-title.out" ||
+  fail "an output over the installed LOGO.DIZ said: $(cat "$work/over-title.out")"
+[ "$(sha256sum "$prefix/share/lander/LOGO.DIZ")" = "$logo_before" ] || fail "the installed LOGO.DIZ was changed"
 # The game in its build folder reads the source tree's, the same title.
 title "$build/lander" built
 cmp -s "$work/installed/title.png" "$work/built/title.png" ||

@@ -83,6 +83,8 @@ struct Case {
   std::vector<std::string> may_change = {};
   std::function<void(ProgramRun&)> adjust = {};
   std::function<void(const fs::path& dir, const ProgramResult& r)> check = {};
+  // Standard error, whole, where it names the case's folder (in place of `err`).
+  std::function<std::string(const fs::path& dir)> err_in = {};
 };
 
 void Replay(const fs::path& dir, const std::string& text) { testing_support::Spit(dir / "r.replay", text); }
@@ -128,7 +130,9 @@ class OutputsTest : public ::testing::Test {
       ProgramResult r = RunCase(c, dir);
       EXPECT_EQ(r.status, c.status);
       const std::string err = Slurp(scratch_ / "stderr");
-      if (c.err.size() > 3 && c.err.substr(c.err.size() - 3) == "...") {
+      if (c.err_in) {
+        EXPECT_EQ(err, c.err_in(dir));
+      } else if (c.err.size() > 3 && c.err.substr(c.err.size() - 3) == "...") {
         EXPECT_EQ(err.rfind(c.err.substr(0, c.err.size() - 3), 0), 0u) << err;
       } else {
         EXPECT_EQ(err, c.err);
@@ -468,6 +472,225 @@ TEST_F(OutputsTest, NothingOfThePlayersIsHarmedSecondRound) {
                      [](const fs::path& d, const ProgramResult& r) {
                        fs::permissions(d, fs::perms::owner_all);
                        EXPECT_EQ(r.out, "") << "the title was shown without an error stop";
+                     }});
+  }
+  RunCases(cases);
+}
+
+// Third round: names given to ./play mean where it was typed, settings
+// written read back the same, start reads that would wait, and outputs
+// written over longer files.
+TEST_F(OutputsTest, NothingOfThePlayersIsHarmedThirdRound) {
+  // ./play runs the game in its data folder and says where it was typed:
+  // here the case's folder stands for data/, and player/here for the player's.
+  const auto typed = [](ProgramRun& run) { run.env = {{"LANDER_CALLER_FOLDER", (run.dir / "player/here").string()}}; };
+  const auto player = [](const fs::path& d, const std::string& replay = kFlight) {
+    fs::create_directories(d / "player/here");
+    testing_support::Spit(d / "player/here/t.replay", replay);
+    Precious(d, "README.md");
+  };
+  const auto is_trace = [](const fs::path& file) {
+    const std::string text = Slurp(file);
+    EXPECT_EQ(text.substr(0, 1), "{") << file;
+    EXPECT_TRUE(EndsWithWholeLine(text)) << file;
+  };
+  // The same run in a fresh folder: what the outputs must hold.
+  const auto fresh = [](const std::string& replay, const std::string& output) {
+    TempFolder folder("lander-outputs-fresh");
+    fs::copy_file(testing_support::DataFolder() / "LOGO.DIZ", folder.path() / "LOGO.DIZ");
+    Replay(folder.path(), replay);
+    ProgramRun run;
+    run.dir = folder.path();
+    run.args = {"--headless", "--replay", "r.replay", "--record", "out.rec", "--trace", "out.trace"};
+    EXPECT_EQ(testing_support::RunProgram(run).status, 0);
+    return Slurp(folder.path() / output);
+  };
+  const std::string kNoPicture =
+      " not written: a replay's picture is a name ending in .png that does not start with a dot\n";
+  std::vector<Case> cases = {
+      // Every path option, in any form, means the folder where ./play was typed.
+      {"a shortened --trace", [&](const fs::path& d) { player(d); },
+       {"--headless", "--replay", "t.replay", "--tra", "../README.md"}, 0, "", {}, typed,
+       [&](const fs::path& d, const ProgramResult&) { is_trace(d / "player/README.md"); }},
+      {"the = forms of --record and --trace", [&](const fs::path& d) { player(d); },
+       {"--headless", "--replay=t.replay", "--rec=out.rec", "--trace=out.trace"}, 0, "", {}, typed,
+       [&](const fs::path& d, const ProgramResult&) {
+         EXPECT_EQ(Slurp(d / "player/here/out.rec"), fresh(kFlight, "out.rec"));
+         is_trace(d / "player/here/out.trace");
+         EXPECT_FALSE(fs::exists(d / "out.rec"));
+       }},
+      {"--write-config to --config", [&](const fs::path& d) { player(d); },
+       {"--config", "my.conf", "--screenshot-dir", "shots", "--write-config"}, 0, "", {}, typed,
+       [&](const fs::path& d, const ProgramResult& r) {
+         const fs::path here = d / "player/here";
+         EXPECT_EQ(r.out, "lander: the settings are written to " + (here / "my.conf").string() + "\n");
+         EXPECT_NE(Slurp(here / "my.conf").find("\nscreenshot-dir = \"" + (here / "shots").string() + "\"\n"),
+                   std::string::npos);
+         EXPECT_FALSE(fs::exists(d / "my.conf"));
+       }},
+      {"--conf= read where it was typed",
+       [&](const fs::path& d) {
+         player(d);
+         testing_support::Spit(d / "player/here/my.conf", "scale = huge\n");
+       },
+       {"--conf=my.conf", "--headless", "--replay", "t.replay"}, 0, "", {}, typed, {},
+       [](const fs::path& d) {
+         return "lander: " + (d / "player/here/my.conf").string() +
+                ":1: scale needs auto or a whole number from 1 to 16, not 'huge'\n";
+       }},
+      {"a caller folder that is relative", [&](const fs::path& d) { player(d); },
+       {"--headless", "--replay", "t.replay", "--trace", "x.trace"}, 2,
+       "lander: LANDER_CALLER_FOLDER must be an absolute folder, not 'player/here'\n...", {},
+       [](ProgramRun& run) { run.env = {{"LANDER_CALLER_FOLDER", "player/here"}}; }},
+      // What --write-config writes reads back as the same folder.
+      {"a screenshot folder with ' ;' read back",
+       [](const fs::path& d) {
+         fs::create_directory(d / "shots ;x");
+         Replay(d, kFlight);
+       },
+       {"--screenshot-dir", "shots ;x", "--config", "w.conf", "--write-config"}, 0, "", {}, {},
+       [](const fs::path& d, const ProgramResult&) {
+         // Read back, the folder is the very one: a trace there is refused as the screenshot folder.
+         ProgramRun again;
+         again.dir = d;
+         again.args = {"--config", "w.conf", "--headless", "--replay", "r.replay", "--trace", "shots ;x"};
+         const ProgramResult r = testing_support::RunProgram(again);
+         EXPECT_EQ(r.status, 2);
+         EXPECT_EQ(r.err, "lander: --trace shots ;x and the screenshot folder " + (d / "shots ;x").string() +
+                              " are the same file; nothing was written\n");
+       }},
+      // The settings file's words reach the terminal written out, and a key bound twice is named.
+      {"a settings file with an escape sequence and a key bound twice",
+       [](const fs::path& d) {
+         Replay(d, kFlight);
+         testing_support::Spit(d / "k.conf", "[keys]\n\x1b[2J\x1b]0;owned\a = Up\nW = Up\nW = Left\n");
+       },
+       {"--config", "k.conf", "--headless", "--replay", "r.replay"}, 0,
+       "lander: k.conf:2: no key is called '\\x1B[2J\\x1B]0;owned\\x07' (keys by the names SDL gives them: W, Space, "
+       "F12, Left Shift, Keypad 8 ...)\n"
+       "lander: k.conf:4: W is bound already on line 3 (W = Up); this line's W = Left stands\n"},
+      {"a screenshot folder with a line end", {},
+       {"--screenshot-dir", "/srv/a\nfullscreen = yes", "--config", "w.conf", "--write-config"}, 2,
+       "lander: --screenshot-dir '/srv/a\\nfullscreen = yes' holds a control character, which a settings file "
+       "cannot hold; nothing was written\n",
+       {}, {}, [](const fs::path& d, const ProgramResult&) { EXPECT_FALSE(fs::exists(d / "w.conf")); }},
+      {"--write-config to a full standard output", {}, {"--config", "w.conf", "--write-config"}, 0,
+       "lander: cannot write to standard output: No space left on device\n", {},
+       [](ProgramRun& run) { run.stdout_path = "/dev/full"; },
+       [](const fs::path& d, const ProgramResult&) { EXPECT_NE(Slurp(d / "w.conf").find("[keys]"), std::string::npos); }},
+      {"--write-config to a name of a folder", {}, {"--config", "newdir/", "--write-config"}, 2,
+       "lander: cannot write newdir/: that names a folder, not a file; nothing was written\n", {}, {},
+       [](const fs::path& d, const ProgramResult&) { EXPECT_FALSE(fs::exists(d / "newdir")); }},
+      {"a failed --write-config takes back its folders", {}, {"--config", "a/b/w.conf", "--write-config"}, 2,
+       "lander: cannot write a/b/w.conf: File too large\n", {}, [](ProgramRun& run) { run.file_size_limit = 100; },
+       [](const fs::path& d, const ProgramResult&) { EXPECT_FALSE(fs::exists(d / "a")); }},
+      // --write-config with a current folder that is gone, or read-only on another file system.
+      {"--write-config from a removed current folder", {}, {}, 0, "", {},
+       [](ProgramRun& run) {
+         const std::string conf = (run.dir / "w.conf").string();
+         run.program = "/bin/sh";
+         run.args = {"-c", "mkdir gone && cd gone && rmdir ../gone && exec \"$0\" --config \"$1\" --write-config", LANDER_BINARY, conf};
+       },
+       [](const fs::path& d, const ProgramResult& r) {
+         EXPECT_EQ(r.out, "lander: the settings are written to " + (d / "w.conf").string() + "\n");
+         EXPECT_TRUE(fs::is_regular_file(d / "w.conf"));
+       }},
+      {"a relative screenshot folder from a removed current folder", {}, {}, 2,
+       "lander: --screenshot-dir 'shots' names no folder from here (No such file or directory): give it as /... or "
+       "~/...; nothing was written\n",
+       {},
+       [](ProgramRun& run) {
+         const std::string conf = (run.dir / "w.conf").string();
+         run.program = "/bin/sh";
+         run.args = {"-c", "mkdir gone && cd gone && rmdir ../gone && exec \"$0\" --screenshot-dir shots --config \"$1\" "
+                     "--write-config", LANDER_BINARY, conf};
+       },
+       [](const fs::path& d, const ProgramResult&) { EXPECT_FALSE(fs::exists(d / "w.conf")); }},
+      {"--write-config from a read-only current folder of another file system", {}, {}, 0, "", {},
+       [](ProgramRun& run) {
+         run.args = {"--config", (run.dir / "w.conf").string(), "--write-config"};
+         run.dir = "/proc";
+       },
+       [](const fs::path& d, const ProgramResult&) { EXPECT_TRUE(fs::is_regular_file(d / "w.conf")); }},
+      // Outputs written over longer files hold what fresh ones would.
+      {"a record and a trace over longer files",
+       [](const fs::path& d) {
+         Replay(d, kFlight);
+         std::string old;
+         for (int i = 0; i < 5000; ++i) old += "an older and longer file's line\n";
+         testing_support::Spit(d / "out.rec", old);
+         testing_support::Spit(d / "out.trace", old);
+       },
+       {"--headless", "--replay", "r.replay", "--record", "out.rec", "--trace", "out.trace"}, 0, "",
+       {"out.rec", "out.trace"}, {},
+       [&](const fs::path& d, const ProgramResult&) {
+         EXPECT_EQ(Slurp(d / "out.rec"), fresh(kFlight, "out.rec"));
+         EXPECT_EQ(Slurp(d / "out.trace"), fresh(kFlight, "out.trace"));
+       }},
+      // Allowed paths: ./ and ../ are written, a hidden name in a folder is not.
+      {"./x.png and ../x.png allowed, sub/.x.png not",
+       [](const fs::path& d) {
+         fs::create_directories(d / "in/sub");
+         fs::copy_file(d / "LOGO.DIZ", d / "in/LOGO.DIZ");
+         Replay(d / "in", kReplayHead + "0 shot ./x.png\n0 shot ../x.png\n0 shot sub/.x.png\n");
+       },
+       {"--headless", "--allow-shot-paths", "--replay", "r.replay"}, 0, "lander: picture sub/.x.png" + kNoPicture, {},
+       [](ProgramRun& run) { run.dir /= "in"; },
+       [](const fs::path& d, const ProgramResult&) {
+         EXPECT_EQ(Slurp(d / "in/x.png").substr(1, 3), "PNG");
+         EXPECT_EQ(Slurp(d / "x.png").substr(1, 3), "PNG");
+         EXPECT_TRUE(fs::is_empty(d / "in/sub"));
+       }},
+  };
+  // A plain file whose read waits (the kernel's log, once emptied): the start
+  // says which file it could not read, and goes on or stops at once.
+  const auto kernel_log_emptied = [] {
+    const int fd = ::open("/proc/kmsg", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buf[4096];
+    while (::read(fd, buf, sizeof buf) > 0) {
+    }
+    ::close(fd);
+    return true;
+  };
+  const auto emptied = [kernel_log_emptied](const fs::path&) { ASSERT_TRUE(kernel_log_emptied()); };
+  if (kernel_log_emptied()) {
+    cases.push_back({"a settings file that waits at its read",
+                     [emptied](const fs::path& d) {
+                       Replay(d, kFlight);
+                       fs::create_symlink("/proc/kmsg", d / "kmsg.conf");
+                       emptied(d);
+                     },
+                     {"--config", "kmsg.conf", "--headless", "--replay", "r.replay"}, 2,
+                     "lander: settings file kmsg.conf: cannot be read: reading it would keep the game waiting\n"});
+    cases.push_back({"a title file that waits at its read",
+                     [emptied](const fs::path& d) {
+                       Replay(d, kReplayHead + "0 end\n");
+                       fs::remove(d / "LOGO.DIZ");
+                       fs::create_symlink("/proc/kmsg", d / "LOGO.DIZ");
+                       emptied(d);
+                     },
+                     {"--headless", "--replay", "r.replay"}, 0, "", {}, {},
+                     [](const fs::path&, const ProgramResult& r) {
+                       EXPECT_NE(r.out.find("LOGO.DIZ could not be read: reading it would keep the game waiting in "
+                                            "module "),
+                                 std::string::npos)
+                           << r.out;
+                       EXPECT_LT(r.seconds, kPrompt);
+                     }});
+    cases.push_back({"a user-dirs.dirs that waits at its read",
+                     [emptied](const fs::path& d) {
+                       Replay(d, kReplayHead + "0 end\n");
+                       fs::create_directories(d / "home/.config");
+                       fs::create_symlink("/proc/kmsg", d / "home/.config/user-dirs.dirs");
+                       emptied(d);
+                     },
+                     {"--headless", "--replay", "r.replay"}, 0, "", {},
+                     [](ProgramRun& run) { run.env = {{"HOME", (run.dir / "home").string()}, {"XDG_CONFIG_HOME", ""}}; },
+                     [](const fs::path&, const ProgramResult& r) { EXPECT_LT(r.seconds, kPrompt); },
+                     [](const fs::path& d) {
+                       return "lander: " + (d / "home/.config/user-dirs.dirs").string() +
+                              " cannot be read: reading it would keep the game waiting\n";
                      }});
   }
   RunCases(cases);

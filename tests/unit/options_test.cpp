@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/options.h"
 
@@ -21,6 +22,57 @@ TEST(Options, EveryOptionOfTheTableIsInTheHelpAndTheUsage) {
     const char* argv[] = {"lander", name.c_str()};
     app::ParseOptions(2, argv, options, error);
     EXPECT_EQ(error.find("unknown"), std::string::npos) << error;
+  }
+}
+
+bool Parses(std::vector<const char*> args, app::Options& options, std::string& error) {
+  args.insert(args.begin(), "lander");
+  return app::ParseOptions(static_cast<int>(args.size()), args.data(), options, error);
+}
+
+// Every number inside a range is taken, its ends too, and one past them is not.
+TEST(Options, NumbersAreTakenAcrossTheirWholeRange) {
+  struct Number {
+    const char* option;
+    const char* value;
+    bool taken;
+  };
+  const Number numbers[] = {
+      {"--scale", "1", true},  {"--scale", "9", true},   {"--scale", "16", true},  {"--scale", "17", false},
+      {"--fps", "10", true},   {"--fps", "90", true},    {"--fps", "240", true},   {"--fps", "241", false},
+      {"--fps", "9", false},   {"--scale", "0", false},
+  };
+  for (const Number& n : numbers) {
+    SCOPED_TRACE(std::string(n.option) + " " + n.value);
+    app::Options options;
+    std::string error;
+    EXPECT_EQ(Parses({n.option, n.value}, options, error), n.taken) << error;
+    if (!n.taken) continue;
+    EXPECT_EQ(std::string(n.option) == "--scale" ? options.scale : options.fps, std::stoi(n.value));
+  }
+}
+
+// Two options that do not go together: the refusal names both.
+TEST(Options, TheRefusalOfTwoOptionsNamesBoth) {
+  struct Pair {
+    std::vector<const char*> args;
+    const char* first;
+    const char* second;
+  };
+  const Pair pairs[] = {
+      {{"--config", "a.conf", "--no-config"}, "--config", "--no-config"},
+      {{"--no-config", "--config", "a.conf"}, "--config", "--no-config"},
+      {{"--no-config", "--write-config"}, "--write-config", "--no-config"},
+      {{"--timedemo", "--replay", "r.replay"}, "--timedemo", "--headless"},
+      {{"--timedemo", "--headless"}, "--timedemo", "--replay"},
+  };
+  for (const Pair& p : pairs) {
+    SCOPED_TRACE(std::string(p.first) + " " + p.second);
+    app::Options options;
+    std::string error;
+    EXPECT_FALSE(Parses(p.args, options, error));
+    EXPECT_NE(error.find(p.first), std::string::npos) << error;
+    EXPECT_NE(error.find(p.second), std::string::npos) << error;
   }
 }
 

@@ -240,6 +240,23 @@ TEST(TextInput, EveryCodeOfTheUpperHalfIsTypedByItsCharacter) {
   }
 }
 
+// A character past the first 65,536 code points is none of the PC's, even
+// where its low bits are one (a, e acute): for every first byte of a
+// four-byte character, F0 to F4, and those past Unicode, F5 to F7.
+TEST(TextInput, ACharacterBeyondTheFirstPlaneTypesNothing) {
+  for (char32_t first = 0xF0; first <= 0xF7; ++first) {
+    for (char32_t low : {char32_t{'a'}, char32_t{0xE9}}) {
+      const char32_t cp = ((first & 0x07) << 18) | 0x10000 | low;
+      std::string utf8 = {char(0xF0 | (cp >> 18)), char(0x80 | ((cp >> 12) & 0x3F)), char(0x80 | ((cp >> 6) & 0x3F)),
+                          char(0x80 | (cp & 0x3F))};
+      ASSERT_EQ(static_cast<unsigned char>(utf8[0]), first);
+      EXPECT_TRUE(platform::MapTextInput(utf8).empty()) << std::hex << "U+" << static_cast<unsigned long>(cp);
+      // And it takes nothing of what follows.
+      EXPECT_EQ(platform::MapTextInput(utf8 + "x"), std::vector<KeyEvent>{KeyEvent::Char('x')});
+    }
+  }
+}
+
 // One port's held key, looked at every millisecond as the ports do.
 class Held : public ::testing::Test {
  protected:

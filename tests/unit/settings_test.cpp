@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/values/shown_name.h"
 #include "support/files.h"
 
 namespace {
@@ -108,6 +109,27 @@ const LineCase kLineCases[] = {
     {"a line too long and one with a NUL", "scale = 2" + std::string(300, ' ') + "\nmute = yes\0x\nhold = no\n"s,
      With([](Settings& s) { s.hold = false; }),
      {"1: the line is longer than 198 characters", "2: the line holds a NUL byte"}},
+    // A key bound twice: the later line stands, and says so.
+    {"a key bound twice", "[keys]\nW = Up\nA = Left\nw = Right\n",
+     With([](Settings& s) {
+       s.bindings = {{SDL_SCANCODE_W, PcKey::kUp}, {SDL_SCANCODE_A, PcKey::kLeft}, {SDL_SCANCODE_W, PcKey::kRight}};
+     }),
+     {"4: w is bound already on line 2 (W = Up); this line's w = Right stands"}},
+    // The file's own words in a message never move the terminal's cursor.
+    {"control characters in names and values", "mute = \x1b[31m\n[keys]\n\x1b[2J = Up\nW = \x1b]0;x\a\n", {},
+     {"1: mute needs yes or no, not '\\x1B[31m'",
+      "3: no key is called '\\x1B[2J' (keys by the names SDL gives them: W, Space, F12, Left Shift, Keypad 8 ...)",
+      "4: W = \\x1B]0;x\\x07: '\\x1B]0;x\\x07' is no key of the game (" + platform::BindableKeyNames() + ")"}},
+    // A value in quotes is the text between them exactly, at any length.
+    {"a value in quotes", "screenshot-dir = \"/srv/a ;b # c \"  ; a comment\n",
+     With([](Settings& s) { s.screenshot_dir = "/srv/a ;b # c "; }), {}},
+    {"quotes and backslashes in quotes", R"(screenshot-dir = "/srv/\"q\"\\x\y")" "\n",
+     With([](Settings& s) { s.screenshot_dir = R"(/srv/"q"\x\y)"; }), {}},
+    {"a long value in quotes", "screenshot-dir = \"/" + std::string(300, 'a') + "\"\r\n",
+     With([](Settings& s) { s.screenshot_dir = "/" + std::string(300, 'a'); }), {}},
+    {"a value in quotes without its closing quote, and one with more after it",
+     "screenshot-dir = \"/srv\nmute = yes\nscale = \"2\" 3\n", With([](Settings& s) { s.mute = true; }),
+     {"1: the value's opening \" has no closing \"", "3: only a comment may follow a value in quotes, not '3'"}},
 };
 
 void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
@@ -213,6 +235,9 @@ TEST(SettingsFile, WhereItIs) {
   EXPECT_EQ(SettingsFileWith("/home/p", "/xdg"), "/xdg/lander/lander.conf");
   // A relative XDG_CONFIG_HOME is no folder of the player's: it is passed over.
   EXPECT_EQ(SettingsFileWith("/home/p", "rel"), "/home/p/.config/lander/lander.conf");
+  // And so is a relative HOME, alike: the user database tells the home folder.
+  EXPECT_EQ(SettingsFileWith("rel", nullptr), SettingsFileWith(nullptr, nullptr));
+  EXPECT_EQ(SettingsFileWith("rel", "/xdg"), "/xdg/lander/lander.conf");
   // Without $HOME the user database tells the home folder.
   const std::string unset = SettingsFileWith(nullptr, nullptr);
   EXPECT_TRUE(unset.empty() || unset.ends_with("/.config/lander/lander.conf")) << unset;
@@ -363,6 +388,59 @@ TEST(SettingsFile, TheWrittenFileReadsBackToTheSameSettingsAndIsNeverWrittenOver
   fs::create_symlink(folder / "nowhere", link);
   EXPECT_FALSE(app::WriteNewSettingsFile(link, "mute = no\n", error));
   EXPECT_FALSE(fs::exists(folder / "nowhere"));
+}
+
+// Whatever folder --write-config is given, the file it writes reads back to
+// that very folder and sets nothing else; one it cannot write so is refused.
+TEST(SettingsFile, EveryWrittenFolderReadsBackAsItself) {
+  struct Value {
+    const char* what;
+    std::string folder;
+    bool writable = true;
+  };
+  const Value values[] = {
+      {"a blank and a semicolon", "/srv/shots ;x"},
+      {"comment signs and an equals sign", "/srv/a ; b # c = d"},
+      {"blanks at either end of a relative folder", "  shots  "},
+      {"tabs", "/srv/a\tb\t"},
+      {"quotes and backslashes", "/srv/\"q\"\\x\\"},
+      {"a long folder", "/" + std::string(250, 'f')},
+      {"a very long folder", "/srv/" + std::string(4000, 'g')},
+      {"a line end and a line of its own", "/srv/a\nfullscreen = yes\n[keys]\nReturn = Picture", false},
+      {"a carriage return", "/srv/a\rb", false},
+      {"an escape sequence", "/srv/\x1b[2Jx", false},
+  };
+  for (const Value& v : values) {
+    SCOPED_TRACE(v.what);
+    Options options = Parsed({});
+    options.screenshot_dir = v.folder;
+    const std::string refused = app::UnwritableSetting(options);
+    if (!v.writable) {
+      EXPECT_EQ(refused, "--screenshot-dir '" + platform::ShownName(v.folder) +
+                             "' holds a control character, which a settings file cannot hold; nothing was written");
+      continue;
+    }
+    EXPECT_EQ(refused, "");
+    std::vector<std::string> messages;
+    const Settings back = app::ParseSettings(app::SettingsText(options), "w.conf", kHome, messages);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(back.screenshot_dir, fs::absolute(v.folder).lexically_normal().string());
+    EXPECT_EQ(back.fullscreen, false);
+    EXPECT_TRUE(back.bindings.empty());
+  }
+}
+
+// A name that ends in a folder's part is refused before any folder is made.
+TEST(SettingsFile, ANameOfAFolderIsRefusedBeforeAnythingIsMade) {
+  testing_support::TempFolder folder("lander-settings");
+  for (const std::string name : {"new/", "new/deeper//", "new/.", "new/.."}) {
+    SCOPED_TRACE(name);
+    const std::string path = folder.path().string() + "/" + name;
+    std::string error;
+    EXPECT_FALSE(app::WriteNewSettingsFile(path, "mute = yes\n", error));
+    EXPECT_EQ(error, "cannot write " + path + ": that names a folder, not a file; nothing was written");
+    EXPECT_FALSE(fs::exists(folder.path() / "new"));
+  }
 }
 
 }  // namespace

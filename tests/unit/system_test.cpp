@@ -3,12 +3,18 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "support/files.h"
 
@@ -164,6 +170,119 @@ TEST(SystemOpen, AnOutputIsEmptiedOnlyWhenAskedAndAPipeWithoutReaderIsRefused) {
   EXPECT_EQ(sys::OpenOutput(dir / "missing/x", &why), nullptr);
   EXPECT_EQ(why.fault, sys::Fault::kOther);
   EXPECT_EQ(why.reason, "No such file or directory");
+}
+
+}  // namespace
+
+namespace {
+
+std::size_t OpenDescriptors() {
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{}));
+}
+
+// Work that ends in time is waited for; work that does not is left to
+// itself, and what it leaves is cleared away once it ends.
+TEST(SystemRunWithin, WaitsForWorkThatEndsAndGivesUpOnWorkThatDoesNot) {
+  int done = 0;
+  EXPECT_TRUE(sys::RunWithin(std::chrono::seconds(60), [&done] { done = 1; }));
+  EXPECT_EQ(done, 1);
+
+  auto let_go = std::make_shared<std::promise<void>>();
+  auto cleared = std::make_shared<std::promise<void>>();
+  std::shared_future<void> held = let_go->get_future().share();
+  EXPECT_FALSE(sys::RunWithin(std::chrono::milliseconds(20), [held] { held.wait(); },
+                              [cleared] { cleared->set_value(); }));
+  let_go->set_value();
+  EXPECT_EQ(cleared->get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+}
+
+TEST(SystemRead, ASmallPlainFileIsReadWholeAndAnythingElseSaysWhy) {
+  testing_support::TempFolder folder("lander-system");
+  const fs::path dir = folder.path();
+  testing_support::Spit(dir / "small", "mute = yes\n");
+  testing_support::Spit(dir / "large", std::string(100, 'x'));
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const std::size_t before = OpenDescriptors();
+  std::string bytes;
+  EXPECT_FALSE(sys::ReadSmallPlainFile(dir / "small", 64, sys::kStartReadLimit, &bytes));
+  EXPECT_EQ(bytes, "mute = yes\n");
+  EXPECT_FALSE(sys::ReadSmallPlainFile(dir / "large", 64, sys::kStartReadLimit, &bytes));
+  EXPECT_EQ(bytes.size(), 65u) << "one byte more than asked tells a larger file";
+  const struct {
+    const char* name;
+    sys::Fault fault;
+  } refused[] = {{"missing", sys::Fault::kMissing}, {"fifo", sys::Fault::kNotPlainFile}, {".", sys::Fault::kDirectory}};
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(sys::ReadSmallPlainFile(dir / r.name, 64, sys::kStartReadLimit, &bytes).fault, r.fault);
+    sys::Failure why;
+    EXPECT_EQ(sys::OpenPlainFileForReadingWithin(dir / r.name, sys::kStartReadLimit, &why), nullptr);
+    EXPECT_EQ(why.fault, r.fault);
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST(SystemFolders, MakeFoldersTellsWhatItMadeAndAnEmptyFolderGoes) {
+  testing_support::TempFolder folder("lander-system");
+  const std::string top = (folder.path() / "a").string();
+  EXPECT_EQ(sys::MakeFolders(top + "/b/c/"), (std::vector<std::string>{top, top + "/b", top + "/b/c"}));
+  EXPECT_TRUE(fs::is_directory(top + "/b/c"));
+  EXPECT_TRUE(sys::MakeFolders(top + "/b").empty()) << "nothing was missing";
+  testing_support::Spit(top + "/b/file", "x");
+  EXPECT_TRUE(sys::MakeFolders(top + "/b/file/d").empty()) << "a file is in the way";
+  EXPECT_TRUE(sys::RemoveEmptyFolder(top + "/b/c"));
+  EXPECT_FALSE(sys::RemoveEmptyFolder(top + "/b")) << "a folder with a file in it stays";
+  EXPECT_TRUE(fs::is_directory(top + "/b"));
+}
+
+// A relative HOME would move with the current folder: it is ignored, as a
+// relative XDG_CONFIG_HOME is.
+TEST(SystemProgram, ARelativeHomeIsIgnored) {
+  const char* old = std::getenv("HOME");
+  const std::string keep = old ? old : "";
+  ::unsetenv("HOME");
+  const std::string from_database = sys::HomeFolder();
+  ::setenv("HOME", "relative/home", 1);
+  EXPECT_EQ(sys::HomeFolder(), from_database);
+  ::setenv("HOME", "/srv/home", 1);
+  EXPECT_EQ(sys::HomeFolder(), "/srv/home");
+  if (old) {
+    ::setenv("HOME", keep.c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
+  }
+}
+
+// Folders walked on the way to a picture, accepted or refused, and the
+// window's shared-memory checks, however many, leave no descriptor open.
+TEST(SystemDescriptors, NothingTheGameOpensToLookStaysOpen) {
+  testing_support::TempFolder folder("lander-system");
+  fs::create_directories(folder.path() / "a/b");
+  fs::create_directory_symlink("a", folder.path() / "link");
+  const std::size_t before = OpenDescriptors();
+  for (int i = 0; i < 100; ++i) {
+    sys::FolderWithoutLinks held;
+    std::string why;
+    EXPECT_TRUE(held.Open((folder.path() / "a/b").string(), &why)) << why;
+    sys::FolderWithoutLinks refused;
+    EXPECT_FALSE(refused.Open((folder.path() / "link/b").string(), &why));
+    sys::FolderWithoutLinks moved = std::move(held);
+    held = std::move(moved);
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
+  int local = 0;
+  for (int i = 0; i < 1000; ++i) EXPECT_FALSE(sys::InSharedMemory(&local));
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST(SystemSleep, SleepsUntilItsDeadline) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = start + std::chrono::milliseconds(30);
+  sys::SleepUntil(deadline);
+  EXPECT_GE(std::chrono::steady_clock::now(), deadline);
+  sys::SleepUntil(start);  // past: at once
+  sys::SleepUntil(std::chrono::steady_clock::time_point{});  // the clock's very start: at once
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/system/system.h"
 #include "support/files.h"
@@ -35,6 +36,30 @@ TEST(SystemNames, WhatIsAt) {
       {dir / "PLAIN", sys::NameKind::kPlainFile},
   };
   for (const auto& c : cases) EXPECT_EQ(sys::WhatIsAt(c.name), c.kind) << c.name;
+}
+
+TEST(SystemFolders, MadeToldAndTakenBack) {
+  TempFolder dir("lander-system");
+  const std::string top = dir.path().string() + "/a";
+  EXPECT_EQ(sys::MakeFolders(top + "/b/c/"), (std::vector<std::string>{top, top + "/b", top + "/b/c"}));
+  EXPECT_TRUE(sys::MakeFolders(top + "/b").empty());
+  dir.Write("a/b/file", "x");
+  EXPECT_TRUE(sys::RemoveEmptyFolder(top + "/b/c"));
+  EXPECT_FALSE(sys::RemoveEmptyFolder(top + "/b"));
+  EXPECT_TRUE(fs::is_directory(top + "/b"));
+}
+
+TEST(SystemRead, SmallPlainFilesWithinTheirTime) {
+  TempFolder dir("lander-system");
+  dir.Write("small", "mute = yes\n");
+  std::string bytes;
+  EXPECT_FALSE(sys::ReadSmallPlainFile(dir / "small", 64, sys::kStartReadLimit, &bytes));
+  EXPECT_EQ(bytes, "mute = yes\n");
+  EXPECT_EQ(sys::ReadSmallPlainFile(dir / "missing", 64, sys::kStartReadLimit, &bytes).fault, sys::Fault::kMissing);
+  EXPECT_EQ(sys::ReadSmallPlainFile("NUL", 64, sys::kStartReadLimit, &bytes).fault, sys::Fault::kNotPlainFile);
+  bool done = false;
+  EXPECT_TRUE(sys::RunWithin(std::chrono::seconds(60), [&done] { done = true; }));
+  EXPECT_TRUE(done);
 }
 
 TEST(SystemIdentity, Spellings) {
