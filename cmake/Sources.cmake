@@ -6,7 +6,7 @@
 function(lander_core_sources root out)
   file(GLOB sources CONFIGURE_DEPENDS
     ${root}/game/*.cpp
-    ${root}/game/vocabulary/*.cpp
+    ${root}/state/*.cpp
     ${root}/flight/*.cpp
     ${root}/effects/*.cpp
     ${root}/platform/machine/*.cpp

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "flight/observer.h"
-#include "game/vocabulary/state.h"
+#include "state/state.h"
 #include "platform/values/line_output.h"
 
 namespace flight {

@@ -58,7 +58,7 @@ for i in "${!names[@]}"; do
   else
     echo "fuzz $name: FAILED; the input is in $build/findings/$name/ (run $build/fuzz/${name}_fuzz FILE to see it again)" >&2
     # The finding and the game's own frames of its stack; the whole log if that says nothing.
-    grep -E "ERROR|property broken|runtime error|SUMMARY|^ +#[0-9]+ .* $root/(game|flight|effects|platform|fuzz)/" "$log" | head -40 >&2 ||
+    grep -E "ERROR|property broken|runtime error|SUMMARY|^ +#[0-9]+ .* $root/(state|game|flight|effects|platform|fuzz)/" "$log" | head -40 >&2 ||
       tail -40 "$log" >&2
     status=1
   fi

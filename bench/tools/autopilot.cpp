@@ -28,7 +28,7 @@
 
 #include "app/session.h"
 #include "game/chain.h"
-#include "game/vocabulary/state.h"
+#include "state/state.h"
 #include "platform/host/headless_presenter.h"
 #include "platform/input/pc_keys.h"
 #include "platform/machine/machine.h"

@@ -17,7 +17,7 @@
 #include "platform/host/headless_presenter.h"
 #include "flight/trace.h"
 #include "game/chain.h"
-#include "game/vocabulary/state.h"
+#include "state/state.h"
 #include "platform/values/errors.h"
 #include "platform/host/headless_presenter.h"
 #include "platform/machine/machine.h"
