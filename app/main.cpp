@@ -15,8 +15,8 @@
 #include "platform/machine/screenshots.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/system/system.h"
-#include "platform/values/shown_name.h"
-#include "platform/values/stop_signals.h"
+#include "platform/names/shown_name.h"
+#include "platform/ends/stop_signals.h"
 
 namespace {
 

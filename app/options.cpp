@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/values/shown_name.h"
+#include "platform/names/shown_name.h"
 
 namespace app {
 

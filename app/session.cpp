@@ -13,9 +13,9 @@
 #include "game/chain.h"
 #include "platform/input/replay.h"
 #include "platform/system/system.h"
-#include "platform/values/errors.h"
-#include "platform/values/shown_name.h"
-#include "platform/values/stop_signals.h"
+#include "platform/ends/errors.h"
+#include "platform/names/shown_name.h"
+#include "platform/ends/stop_signals.h"
 
 namespace app {
 

@@ -17,8 +17,8 @@
 
 #include "app/session.h"
 #include "platform/input/replay.h"
-#include "platform/values/errors.h"
-#include "platform/values/shown_name.h"
+#include "platform/ends/errors.h"
+#include "platform/names/shown_name.h"
 #include "platform/web/web_presenter.h"
 
 extern "C" {

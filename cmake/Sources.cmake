@@ -12,6 +12,9 @@ function(lander_core_sources root out)
     ${root}/platform/machine/*.cpp
     ${root}/platform/display/*.cpp
     ${root}/platform/input/*.cpp
+    ${root}/platform/files/*.cpp
+    ${root}/platform/names/*.cpp
+    ${root}/platform/ends/*.cpp
     ${root}/platform/values/*.cpp
     ${root}/platform/host/*.cpp)
   # The operating system behind one seam: one file for each kind of system

@@ -7,7 +7,7 @@
 
 #include "flight/observer.h"
 #include "state/state.h"
-#include "platform/values/line_output.h"
+#include "platform/files/line_output.h"
 
 namespace flight {
 

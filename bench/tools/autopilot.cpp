@@ -32,7 +32,7 @@
 #include "platform/host/headless_presenter.h"
 #include "platform/input/pc_keys.h"
 #include "platform/machine/machine.h"
-#include "platform/values/errors.h"
+#include "platform/ends/errors.h"
 
 namespace {
 

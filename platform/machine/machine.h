@@ -15,8 +15,8 @@
 #include "platform/input/keyboard.h"
 #include "platform/input/pc_keys.h"
 #include "platform/machine/screenshots.h"
-#include "platform/values/errors.h"
-#include "platform/values/text_file.h"
+#include "platform/ends/errors.h"
+#include "platform/files/text_file.h"
 #include "platform/values/texts_and_numbers.h"
 
 namespace platform {

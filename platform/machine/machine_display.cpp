@@ -5,8 +5,8 @@
 #include "platform/host/presenter.h"
 #include "platform/host/pacer.h"
 #include "platform/machine/machine.h"
-#include "platform/values/shown_name.h"
-#include "platform/values/stop_signals.h"
+#include "platform/names/shown_name.h"
+#include "platform/ends/stop_signals.h"
 
 namespace platform {
 

@@ -8,8 +8,8 @@
 
 #include "platform/display/picture.h"
 #include "platform/system/system.h"
-#include "platform/values/picture_name.h"
-#include "platform/values/shown_name.h"
+#include "platform/names/picture_name.h"
+#include "platform/names/shown_name.h"
 
 namespace platform {
 

@@ -92,7 +92,7 @@ void SetHints() {
   // refresh inside a present would break the frame timing.
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  // Ctrl+C and kill are the program's to handle (platform/values/stop_signals.h); SDL's
+  // Ctrl+C and kill are the program's to handle (platform/ends/stop_signals.h); SDL's
   // own handlers would turn them into a window close with exit code 0.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The name sound mixers show, and the window class the desktop entry's

@@ -25,7 +25,7 @@
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/window_core.h"
 #include "platform/system/system.h"
-#include "platform/values/stop_signals.h"
+#include "platform/ends/stop_signals.h"
 
 namespace platform {
 

@@ -18,7 +18,7 @@
 #include "flight/trace.h"
 #include "game/chain.h"
 #include "state/state.h"
-#include "platform/values/errors.h"
+#include "platform/ends/errors.h"
 #include "platform/host/headless_presenter.h"
 #include "platform/machine/machine.h"
 #include "support/files.h"

@@ -10,9 +10,9 @@
 #include <memory>
 #include <optional>
 
-#include "platform/values/errors.h"
+#include "platform/ends/errors.h"
 #include "platform/sdl/sdl_window.h"
-#include "platform/values/stop_signals.h"
+#include "platform/ends/stop_signals.h"
 #include "support/window/xvfb.h"
 
 namespace {

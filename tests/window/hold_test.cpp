@@ -12,8 +12,8 @@
 
 #include "platform/display/screen_state.h"
 #include "platform/sdl/sdl_window.h"
-#include "platform/values/errors.h"
-#include "platform/values/stop_signals.h"
+#include "platform/ends/errors.h"
+#include "platform/ends/stop_signals.h"
 #include "support/window/xvfb.h"
 
 namespace {
