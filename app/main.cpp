@@ -13,7 +13,7 @@
 #include "platform/host/headless_presenter.h"
 #include "platform/input/stdin_stream.h"
 #include "platform/machine/screenshots.h"
-#include "platform/sdl/sdl_window.h"
+#include "platform/sdl/open_window.h"
 #include "platform/system/system.h"
 #include "platform/names/shown_name.h"
 #include "platform/ends/stop_signals.h"

@@ -11,7 +11,7 @@
 #include "platform/sdl/canvas.h"
 #include "platform/sdl/draw_path.h"
 #include "platform/sdl/sdl_handles.h"
-#include "platform/sdl/sdl_window.h"
+#include "platform/sdl/open_window.h"
 #include "platform/sdl/window_core.h"
 #include "platform/sdl/window_size.h"
 #include "platform/system/system.h"

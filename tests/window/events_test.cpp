@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "platform/ends/errors.h"
-#include "platform/sdl/sdl_window.h"
+#include "platform/sdl/open_window.h"
 #include "platform/ends/stop_signals.h"
 #include "support/window/xvfb.h"
 
