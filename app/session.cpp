@@ -207,7 +207,7 @@ void Session::Start(platform::Presenter& presenter) {
       if (!stream) {
         std::function<void()> wait;
         // While a pipe is slow the window still shows its picture and answers.
-        if (config_.realtime) wait = [&m] { m.KeepResponsive(); };
+        if (config_.realtime) wait = [&m] { m.Breathe(); };
         p.stdin_stream = std::make_unique<platform::FdInputStream>(0, std::move(wait));
         stream = p.stdin_stream.get();
       }

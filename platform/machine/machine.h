@@ -127,7 +127,7 @@ class Machine {
   std::uint64_t frames() const;
   // While a slow pipe keeps standard input waiting: the window shows its
   // picture and answers its events.
-  void KeepResponsive();
+  void Breathe();
 
  private:
   friend struct MachineAccess;  // the test support's way in
@@ -141,7 +141,7 @@ class Machine {
   void ConsoleWrite(std::string_view text, bool new_line = false);
   // While a long stretch of the title file is read: a stop ends the
   // program, and the window keeps answering.
-  void WhileReading();
+  void BreatheWhileReading();
   void Say(std::string_view text);
   void SayNewLine();
 

@@ -23,7 +23,7 @@ Machine::Machine(Presenter& presenter, const MachineSetup& setup)
     ConsoleWrite("Picture saved: " + ShownName(file) + "\n");
     presenter_.Notice("Saved " + file);
   });
-  file1_.SetWhileReading([this] { WhileReading(); });
+  file1_.SetWhileReading([this] { BreatheWhileReading(); });
   NotePagesUsed();
 }
 
@@ -40,7 +40,7 @@ void Machine::Reset() {
   last_breath_ = {};
 }
 
-void Machine::WhileReading() {
+void Machine::BreatheWhileReading() {
   ThrowIfStopSignalled();
   // A tenth of the time goes to the window's events: reading slows a little,
   // and the window answers as it does everywhere else.
@@ -54,7 +54,7 @@ Machine::~Machine() = default;
 
 void Machine::Pause() { pacer_->Pause(); }
 void Machine::FadePass() { pacer_->FadePass(); }
-void Machine::KeepResponsive() { pacer_->Breathe(); }
+void Machine::Breathe() { pacer_->Breathe(); }
 std::uint64_t Machine::frames() const { return pacer_->frames(); }
 
 void Machine::SetScreenMode(ScreenMode mode, std::optional<int> active, std::optional<int> visual) {
