@@ -31,9 +31,8 @@ int UsageError(const std::string& message) {
 constexpr const char* kCallerFolder = "LANDER_CALLER_FOLDER";
 
 bool NamesFromCallerFolder(app::Options& options, std::string& error) {
-  const char* from = std::getenv(kCallerFolder);
-  if (!from || !*from) return true;
-  const std::string folder = from;
+  const std::string folder = platform::system::EnvironmentVariable(kCallerFolder);
+  if (folder.empty()) return true;
   if (!platform::system::StartsOutsideCurrentFolder(folder)) {
     error = std::string(kCallerFolder) + " must be an absolute folder, not '" + platform::ShownName(folder) + "'";
     return false;

@@ -14,6 +14,7 @@
 #include "platform/sdl/open_window.h"
 #include "platform/sdl/window_core.h"
 #include "platform/sdl/window_size.h"
+#include "platform/system/graphics.h"
 #include "platform/system/system.h"
 
 namespace platform {
@@ -129,7 +130,7 @@ std::unique_ptr<Presenter> OpenSdlWindow(const SdlWindowOptions& options, std::s
   };
   if (SdlWindowIsOpen()) return fail("cannot open a window: one is open already");
   SdlWindowOptions::Path path = SdlWindowOptions::kAuto;
-  if (std::string why; !AskedPath(options.path, std::getenv("LANDER_PRESENTER"), path, why)) return fail(why);
+  if (std::string why; !AskedPath(options.path, system::EnvironmentVariable("LANDER_PRESENTER").c_str(), path, why)) return fail(why);
   SetHints();
   SdlVideo video(SDL_Init(SDL_INIT_VIDEO) == 0);
   if (!video) return fail(std::string("cannot open a window: ") + SDL_GetError());

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/system/graphics.h"
 #include "platform/system/system_common.h"
 
 namespace platform::system {
