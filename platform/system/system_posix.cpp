@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "platform/system/graphics.h"
+#include "platform/system/memory_output.h"
 #include "platform/system/system_common.h"
 
 namespace platform::system {
@@ -466,6 +467,8 @@ std::string SettingsFolder() {
 }
 
 std::string PicturesFolder() { return {}; }
+
+std::FILE* OpenMemoryOutput(char** data, std::size_t* size) { return open_memstream(data, size); }
 
 bool HasGraphicsDevice() {
   if (::access("/dev/nvidia0", F_OK) == 0) return true;
