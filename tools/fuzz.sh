@@ -16,12 +16,11 @@ if ! command -v clang++ >/dev/null 2>&1; then
   exit 2
 fi
 build="${LANDER_FUZZ_BUILD:-$root/build/fuzz}"
-jobs="${LANDER_JOBS:-$(nproc)}"
+. "$root/tools/build.sh"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DLANDER_FUZZ=ON -DLANDER_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$jobs" --target lander_fuzzers 2>&1 | grep -E 'error:|warning:' || true
-cmake --build "$build" -j"$jobs" --target lander_fuzzers >/dev/null
+lander_build "$build" --target lander_fuzzers
 
 logs="$(mktemp -d)"
 trap 'rm -rf "$logs"' EXIT
