@@ -1,23 +1,40 @@
-# The core's unit and screen tests that are built for Windows too (the
-# Windows build's tests/windows/CMakeLists.txt) and run under Wine by the
-# Linux build's suite (tests/CMakeLists.txt), one ctest each. Left out:
-# tests that start programs or use POSIX's own file kinds and rights
-# (FIFOs, links, permissions, /proc, pipes into a forked child):
-# data_folder, picture_target, settings, soak, stdin, system, text_file;
-# the Windows side of those is system_windows_test. sdl_window_size opens
-# windows, which the Wine test does under Xvfb. layers and system_seam only
-# read the source tree, the same on any system.
-set(LANDER_WINDOWS_UNITS
-  unit/font_test unit/frame_fill_test unit/icon_test unit/keyboard_test
-  unit/line_editor_test unit/line_wait_test unit/machine_reset_test unit/options_test unit/pacer_test
-  unit/pc_keyboard_test unit/picture_test unit/replay_test unit/screen_state_test unit/screenshots_test
-  unit/sdl_draw_path_test unit/sdl_keys_test unit/sdl_pad_test unit/session_start_test
-  unit/sharp_scale_test unit/text_cells_test unit/text_file_stops_test
-  unit/texts_and_numbers_test unit/trace_test unit/wait_loop_test unit/web_keys_test
-  screens/errorstop_test screens/fade_test screens/flight_test screens/game_test
-  screens/inputline_test screens/menu_test screens/recorded_sessions_test screens/scene_test
-  screens/score_test screens/title_test
-  windows/system_windows_test)
+# The tests run under Wine: every unit and screen test of the core, built
+# for Windows too (the Windows build's tests/windows/CMakeLists.txt) and run
+# by the Linux build's suite (tests/CMakeLists.txt), one ctest each, and the
+# seam's own Windows test. A test is left out only here, saying why.
+
+# Tests that start programs or use POSIX's own file kinds and rights
+# (FIFOs, links, permissions, /proc, pipes into a forked child); the Windows
+# side of those is system_windows_test.
+set(posix_only "starts programs or uses POSIX's own file kinds and rights")
+set(LANDER_WINE_LEAVES_OUT_unit_data_folder_test ${posix_only})
+set(LANDER_WINE_LEAVES_OUT_unit_picture_target_test ${posix_only})
+set(LANDER_WINE_LEAVES_OUT_unit_settings_test ${posix_only})
+set(LANDER_WINE_LEAVES_OUT_screens_soak_test ${posix_only})
+set(LANDER_WINE_LEAVES_OUT_unit_stdin_test ${posix_only})
+set(LANDER_WINE_LEAVES_OUT_unit_system_test ${posix_only})
+set(LANDER_WINE_LEAVES_OUT_unit_text_file_test ${posix_only})
+set(LANDER_WINE_LEAVES_OUT_unit_sdl_window_size_test "opens windows, which the Wine test does under Xvfb")
+set(source_tree_only "only reads the source tree, the same on any system")
+set(LANDER_WINE_LEAVES_OUT_unit_layers_test ${source_tree_only})
+set(LANDER_WINE_LEAVES_OUT_unit_system_seam_test ${source_tree_only})
+
+# Every test of unit/ and screens/ under `tests_dir` not left out above, as
+# level/name, and the seam's Windows test, into `out`.
+function(lander_wine_units tests_dir out)
+  file(GLOB sources CONFIGURE_DEPENDS ${tests_dir}/unit/*_test.cpp ${tests_dir}/screens/*_test.cpp)
+  set(units)
+  foreach(source ${sources})
+    get_filename_component(folder ${source} DIRECTORY)
+    get_filename_component(level ${folder} NAME)
+    get_filename_component(base ${source} NAME_WE)
+    if(NOT DEFINED LANDER_WINE_LEAVES_OUT_${level}_${base})
+      list(APPEND units ${level}/${base})
+    endif()
+  endforeach()
+  list(APPEND units windows/system_windows_test)
+  set(${out} ${units} PARENT_SCOPE)
+endfunction()
 
 # Cases that hold Linux's own ways, left out on Windows (a gtest filter each).
 set(LANDER_WINDOWS_SKIP_unit_screenshots_test
