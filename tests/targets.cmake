@@ -1,6 +1,6 @@
 # What each test builds with beyond the core and the tests' support, said
 # once for the Linux build (tests/CMakeLists.txt) and the Windows build
-# (tests/windows/CMakeLists.txt): the program's own sources it compiles
+# (tests/wine/CMakeLists.txt): the program's own sources it compiles
 # (LANDER_TEST_SOURCES_<level>_<name>, from the top of the tree) and the
 # targets it links (LANDER_TEST_LINKS_<level>_<name>). A test named nowhere
 # here links the core alone; the tests of window/ link the window's support

@@ -1,5 +1,5 @@
 # The tests run under Wine: every unit and screen test of the core, built
-# for Windows too (the Windows build's tests/windows/CMakeLists.txt) and run
+# for Windows too (the Windows build's tests/wine/CMakeLists.txt) and run
 # by the Linux build's suite (tests/CMakeLists.txt), one ctest each, and the
 # seam's own Windows test. A test is left out only here, saying why.
 
@@ -32,7 +32,7 @@ function(lander_wine_units tests_dir out)
       list(APPEND units ${level}/${base})
     endif()
   endforeach()
-  list(APPEND units windows/system_windows_test)
+  list(APPEND units wine/system_windows_test)
   set(${out} ${units} PARENT_SCOPE)
 endfunction()
 
