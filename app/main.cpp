@@ -12,6 +12,7 @@
 #include "platform/host/headless_presenter.h"
 #include "platform/input/stdin_stream.h"
 #include "platform/machine/screenshots.h"
+#include "platform/sdl/message_box.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/system/system.h"
 #include "platform/values/shown_name.h"
@@ -24,9 +25,14 @@ int UsageError(const std::string& message) {
   return 2;
 }
 
-}  // namespace
+// A game started with no console (from Explorer on Windows) says on standard
+// error what nobody would read there: the player is shown it in a box, once.
+void ShowUnseenMessages(bool error) {
+  if (const std::string text = platform::system::UnseenMessages(); !text.empty())
+    platform::ShowMessageBox(text, error);
+}
 
-int main(int argc, char** argv) {
+int RunGame(int argc, char** argv) {
   // Before anything is opened: a closed standard output or error would be
   // taken by the next file opened (the record, the trace, the window's
   // connection) and get the console text or the messages.
@@ -64,6 +70,8 @@ int main(int argc, char** argv) {
     // A file named on the command line that cannot be read is a wrong
     // option; the player's own file never keeps the game from starting.
     if (!read && named) return 2;
+    // What is wrong in the file is told before the game starts.
+    ShowUnseenMessages(false);
     app::ApplySettings(settings, options);
   }
 
@@ -100,7 +108,7 @@ int main(int argc, char** argv) {
   // LOGO.DIZ: the current directory first, then the installed data folder.
   config.data_folder = app::InstalledDataFolder();
   // No output may be either title file.
-  if (!config.data_folder.empty()) config.title_files.push_back(config.data_folder + "/LOGO.DIZ");
+  if (!config.data_folder.empty()) config.title_files.push_back(platform::system::InFolder(config.data_folder, "LOGO.DIZ"));
 
   app::Session session(config);
   return session.Run([&options, &settings](std::string* why) -> std::unique_ptr<platform::Presenter> {
@@ -118,4 +126,12 @@ int main(int argc, char** argv) {
     }
     return platform::OpenSdlWindow(window, why);
   });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int status = RunGame(argc, argv);
+  ShowUnseenMessages(status != 0);
+  return status;
 }
