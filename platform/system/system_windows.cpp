@@ -625,6 +625,13 @@ int OpenClosedStandardDescriptors() {
     // The system's own idea of the stream too (GetStdHandle), which the C
     // runtime of a Windows program leaves alone.
     ::SetStdHandle(kStd[d], reinterpret_cast<HANDLE>(::_get_osfhandle(d)));
+#ifndef _UCRT
+    // A program started without the stream has its C stream marked as having
+    // no descriptor at all (-2), and every write to it fails: it has one now.
+    std::FILE* stream = d == 0 ? stdin : d == 1 ? stdout : stderr;
+    stream->_file = d;
+    std::clearerr(stream);
+#endif
     if (none && d > 0) closed |= 1 << d;
   }
   return closed;
