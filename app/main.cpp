@@ -132,6 +132,8 @@ int RunGame(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const int status = RunGame(argc, argv);
-  ShowUnseenMessages(status != 0);
+  // A start that failed (1, 2) or an output that was not all written (3)
+  // says why; after a game that ended well, or a stop, no box comes up.
+  if (status >= 1 && status <= app::kOutputFailedStatus) ShowUnseenMessages(true);
   return status;
 }

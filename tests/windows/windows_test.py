@@ -363,12 +363,16 @@ class WindowsTest:
         def bad_line(folder):
             with open(os.path.join(folder, "bad.conf"), "w") as f:
                 f.write("fullscreen = maybe\n[keys]\nW = Jump\n")
+            with open(os.path.join(folder, "shot.replay"), "w") as f:
+                f.write('lander-replay 1\n0 shot CON.png\n0 key " "\n0 end\n')
 
         cases = [
             # (name, arguments, the status, the box's kind: the game goes on after a bad line, not after a failed start)
             ("a bad settings line", ["--headless", "--replay", "session.replay", "--config", "bad.conf"], 0, "warning"),
             ("a settings file that is not there", ["--config", "missing.conf"], 2, "error"),
             ("a wrong option", ["--headless", "--replay", "session.replay", "--fps", "9"], 2, "error"),
+            # What a game that ends well says on its way is no start that failed: no box comes up after it.
+            ("a refused picture in a game that ends well", ["--headless", "--replay", "shot.replay"], 0, None),
         ]
         failures = []
         for name, args, status, kind in cases:
@@ -387,6 +391,9 @@ class WindowsTest:
                 log = os.path.join(folder, "boxes.txt")
                 run = self.no_console(folder, *args, box_log=log)
                 check(run.status == status, f"{name}: without a console: {run}")
+                if kind is None:
+                    check(not os.path.exists(log), f"{name}: a box came up after a game that ended well")
+                    continue
                 check(os.path.exists(log), f"{name}: no message box without a console")
                 with open(log, "rb") as f:
                     boxes = f.read()
