@@ -632,7 +632,7 @@ int OpenClosedStandardDescriptors() {
     stream->_file = d;
     std::clearerr(stream);
 #endif
-    if (none && d > 0) closed |= 1 << d;
+    if (none) closed |= 1 << d;
   }
   return closed;
 }

@@ -10,6 +10,7 @@ usage: windows_test.py --zip lander-VERSION-win64.zip --lander BUILD/lander --da
 import argparse
 import glob
 import os
+import re
 import select
 import shutil
 import stat
@@ -428,6 +429,34 @@ class WindowsTest:
                        "lander: picture aux .png not written: it is a device, not a file"], f"the shots said {said}")
         check(sorted(os.listdir(folder)) == before and os.listdir(os.path.join(folder, "sub")) == ["kept.png"],
               f"the shots left {sorted(os.listdir(folder))} and {os.listdir(os.path.join(folder, 'sub'))}")
+
+    def test_started_from_a_console_with_nothing_redirected_it_writes_to_that_console(self):
+        # Wine's start runs lander.exe with no standard streams at all, from a program whose console is a
+        # terminal: the game attaches to that console and --version shows there.
+        master, slave = os.openpty()
+        program = subprocess.Popen([self.args.wine_run, "start", "/wait", "/unix", self.exe, "--version"],
+                                   stdin=slave, stdout=slave, stderr=slave, cwd=self.scratch)
+        os.close(slave)
+        shown = b""
+        end = time.monotonic() + 120
+        while time.monotonic() < end:
+            if select.select([master], [], [], 1)[0]:
+                try:
+                    chunk = os.read(master, 65536)
+                except OSError:  # the terminal's last reader has gone
+                    break
+                if not chunk:
+                    break
+                shown += chunk
+            elif program.poll() is not None and not select.select([master], [], [], 0.5)[0]:
+                break
+        os.close(master)
+        status = program.wait(timeout=60)
+        # The console draws each character with its own cursor moves: the words are what is left without them.
+        words = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]|\s", b"", shown).decode(errors="replace")
+        version = self.windows(self.scratch, "--version").stdout.decode().splitlines()[0]
+        check(status == 0 and version.replace(" ", "") in words,
+              f"the console shows {words[:300]!r}, not {version!r} (status {status})")
 
     def test_the_window_shows_the_headless_title_takes_keys_and_closes_with_status_0(self):
         for program in ("Xvfb", "openbox", "xdotool", "xwd"):
