@@ -407,6 +407,7 @@ class WindowsTest:
     def test_windows_names_that_are_no_files_are_told_as_what_they_are(self):
         session = os.path.join(self.args.data, "session.replay")
         folder = self.folder("names", [session, self.args.logo])
+        kept = files_of(folder)
         for name, what in (("NUL", "a device"), ("CON", "a device"), ("COM1", "a device"), ("nul.conf", "a device"),
                            ("\\\\.\\pipe\\x", "a named pipe"), ("w.conf:hidden", "a hidden stream of a file")):
             run = self.windows(folder, "--headless", "--replay", "session.replay", "--config", name)
@@ -415,11 +416,12 @@ class WindowsTest:
         run = self.windows(folder, "--config", "CON", "--write-config")
         check(run.status == 2 and run.stderr == b"lander: cannot write CON: it is a device, not a file; "
                                                 b"nothing was written\n", f"--config CON --write-config: {run}")
+        check(files_of(folder) == kept, f"the refusals changed the folder: {sorted(files_of(folder))}")
         os.mkdir(os.path.join(folder, "sub"))
         with open(os.path.join(folder, "shots.replay"), "w") as f:
             f.write('lander-replay 1\n0 shot CON.png\n0 shot sub\\x.png:ads.png\n0 shot "aux .png"\n'
                     '0 shot sub\\kept.png\n0 end\n')
-        before = sorted(os.listdir(folder))
+        before = files_of(folder)
         run = self.windows(folder, "--headless", "--replay", "shots.replay", "--allow-shot-paths")
         check(run.status == 0, f"the shots: {run}")
         said = run.stderr.decode().splitlines()
@@ -427,7 +429,7 @@ class WindowsTest:
                        "lander: picture sub\\x.png:ads.png not written: it is a hidden stream of a file (the part "
                        "after the ':'), not a file",
                        "lander: picture aux .png not written: it is a device, not a file"], f"the shots said {said}")
-        check(sorted(os.listdir(folder)) == before and os.listdir(os.path.join(folder, "sub")) == ["kept.png"],
+        check(files_of(folder) == before and os.listdir(os.path.join(folder, "sub")) == ["kept.png"],
               f"the shots left {sorted(os.listdir(folder))} and {os.listdir(os.path.join(folder, 'sub'))}")
 
     def test_started_from_a_console_with_nothing_redirected_it_writes_to_that_console(self):
