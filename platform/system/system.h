@@ -191,7 +191,10 @@ inline constexpr Descriptor kNoDescriptor = -1;
 // and 2 that is closed, so that the next file the game opens cannot take
 // its number and receive its console text or messages. Call first of all,
 // before anything is opened. Bit d of the result is set when descriptor d
-// was closed.
+// was closed and now goes nowhere. On Windows, where the game has no console
+// of its own, an output without a stream first goes to the console the game
+// was started from, when there is one (that is no closed one), and standard
+// error with no console is kept for UnseenMessages.
 int OpenClosedStandardDescriptors();
 
 // What a descriptor is joined to. A terminal, /dev/null and any other
