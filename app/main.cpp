@@ -13,6 +13,7 @@
 #include "platform/host/headless_presenter.h"
 #include "platform/input/stdin_stream.h"
 #include "platform/machine/screenshots.h"
+#include "platform/sdl/message_box.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/system/system.h"
 #include "platform/values/shown_name.h"
@@ -39,14 +40,19 @@ bool NamesFromCallerFolder(app::Options& options, std::string& error) {
     return false;
   }
   for (std::string* name : {&options.replay, &options.record, &options.trace, &options.screenshot_dir, &options.config}) {
-    if (!name->empty() && !platform::system::StartsOutsideCurrentFolder(*name)) *name = folder + "/" + *name;
+    if (!name->empty() && !platform::system::StartsOutsideCurrentFolder(*name)) *name = platform::system::InFolder(folder, *name);
   }
   return true;
 }
 
-}  // namespace
+// A game started with no console (from Explorer on Windows) says on standard
+// error what nobody would read there: the player is shown it in a box, once.
+void ShowUnseenMessages(bool error) {
+  if (const std::string text = platform::system::UnseenMessages(); !text.empty())
+    platform::ShowMessageBox(text, error);
+}
 
-int main(int argc, char** argv) {
+int RunGame(int argc, char** argv) {
   // Before anything is opened: a closed standard output or error would be
   // taken by the next file opened (the record, the trace, the window's
   // connection) and get the console text or the messages.
@@ -88,6 +94,8 @@ int main(int argc, char** argv) {
     // A file named on the command line that cannot be read is a wrong
     // option; the player's own file never keeps the game from starting.
     if (!read && named) return 2;
+    // What is wrong in the file is told before the game starts.
+    ShowUnseenMessages(false);
     app::ApplySettings(settings, options);
   }
 
@@ -124,7 +132,7 @@ int main(int argc, char** argv) {
   // LOGO.DIZ: the current directory first, then the installed data folder.
   config.data_folder = app::InstalledDataFolder();
   // No output may be either title file.
-  if (!config.data_folder.empty()) config.title_files.push_back(config.data_folder + "/LOGO.DIZ");
+  if (!config.data_folder.empty()) config.title_files.push_back(platform::system::InFolder(config.data_folder, "LOGO.DIZ"));
 
   app::Session session(config);
   return session.Run([&options, &settings](std::string* why) -> std::unique_ptr<platform::Presenter> {
@@ -142,4 +150,14 @@ int main(int argc, char** argv) {
     }
     return platform::OpenSdlWindow(window, why);
   });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int status = RunGame(argc, argv);
+  // A start that failed (1, 2) or an output that was not all written (3)
+  // says why; after a game that ended well, or a stop, no box comes up.
+  if (status >= 1 && status <= app::kOutputFailedStatus) ShowUnseenMessages(true);
+  return status;
 }

@@ -76,4 +76,25 @@ TEST(Options, TheRefusalOfTwoOptionsNamesBoth) {
   }
 }
 
+// The help is the same text on every system, with the system's own words
+// filled in from its table: none is left out, and every line still fits a
+// console of 80 columns.
+TEST(Options, TheHelpHasEveryWordOfItsSystemAndFitsEightyColumns) {
+  const std::string help = app::HelpText();
+  EXPECT_EQ(help.find('{'), std::string::npos) << help;
+  EXPECT_EQ(help.find('}'), std::string::npos) << help;
+  std::size_t at = 0;
+  while (at < help.size()) {
+    const std::size_t end = help.find('\n', at);
+    ASSERT_NE(end, std::string::npos) << "the help ends with a line end";
+    EXPECT_LE(end - at, 80u) << help.substr(at, end - at);
+    at = end + 1;
+  }
+#ifdef _WIN32
+  for (const char* linux_word : {"XDG", "~/", ".config", "user-dirs", "SIGHUP", "/Lander"})
+    EXPECT_EQ(help.find(linux_word), std::string::npos) << linux_word;
+  EXPECT_NE(help.find("%APPDATA%\\Lander\\lander.conf"), std::string::npos);
+#endif
+}
+
 }  // namespace
