@@ -341,11 +341,15 @@ void ApplySettings(const Settings& settings, Options& options) {
 namespace {
 
 // A value as the reader takes it back exactly: in quotes, whatever blanks,
-// ; or # it holds.
+// ; or # it holds. A backslash is doubled only where the reader would take
+// it for an escape (before a quote, a backslash or the closing quote), so a
+// Windows folder reads as the player would type it (C:\shots).
 std::string Quoted(std::string_view value) {
   std::string q = "\"";
-  for (char c : value) {
-    if (c == '"' || c == '\\') q.push_back('\\');
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    const bool escape_like = c == '\\' && (i + 1 == value.size() || value[i + 1] == '"' || value[i + 1] == '\\');
+    if (c == '"' || escape_like) q.push_back('\\');
     q.push_back(c);
   }
   return q + "\"";

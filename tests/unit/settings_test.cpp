@@ -408,6 +408,7 @@ TEST(SettingsFile, EveryWrittenFolderReadsBackAsItself) {
       {"blanks at either end of a relative folder", "  shots  "},
       {"tabs", "/srv/a\tb\t"},
       {"quotes and backslashes", "/srv/\"q\"\\x\\"},
+      {"backslashes alone, doubled and before a quote", "/srv/a\\b\\\\c\\\"d"},
       {"a long folder", "/" + std::string(250, 'f')},
       {"a very long folder", "/srv/" + std::string(4000, 'g')},
       {"a line end and a line of its own", "/srv/a\nfullscreen = yes\n[keys]\nReturn = Picture", false},

@@ -338,7 +338,7 @@ class WindowsTest:
         text = written.decode()
         for word in LINUX_WORDS:
             check(word not in text, f"the settings file says {word!r}:\n{text}")
-        check("screenshot-dir = C:\\shots\r\n" in text and "C:\\... or ~\\..." in text, text)
+        check('screenshot-dir = "C:\\shots"\r\n' in text and "C:\\... or ~\\..." in text, text)
         run = self.windows(folder, "--headless", "--replay", "session.replay", "--config", "w.conf")
         check(run.status == 0 and run.stderr == b"", f"the written file read back: {run}")
 
