@@ -205,9 +205,9 @@ class SdlWindow final : public Presenter, private EventPort {
 
   // A key pressed while paused: any key but Shift, Ctrl, Alt or a lock
   // alone ends the pause, and goes nowhere else.
-  void KeyWhilePaused(const SDL_KeyboardEvent& k) {
+  void KeyWhilePaused(const SDL_KeyboardEvent& k, bool line_read) {
     if (k.repeat) return;
-    if (keys_.Map(k.keysym.scancode, k.keysym.sym, k.keysym.mod).kind == KeyAction::kNothing) return;
+    if (keys_.Map(k.keysym.scancode, k.keysym.sym, k.keysym.mod, line_read).kind == KeyAction::kNothing) return;
     paused_ = false;
     swallow_text_ = true;
   }
@@ -224,7 +224,7 @@ class SdlWindow final : public Presenter, private EventPort {
         break;
       case SDL_KEYDOWN:
         if (paused_) {
-          KeyWhilePaused(e.key);
+          KeyWhilePaused(e.key, keyboard.EditingLine());
           break;
         }
         // A held game takes no keys.
@@ -232,8 +232,9 @@ class SdlWindow final : public Presenter, private EventPort {
         swallow_text_ = false;
         // Only the last thing pressed repeats, on the keyboard or the controller.
         if (!e.key.repeat) pad_.StopRepeat();
+        // Where the game reads a line the keys that type a name are their own.
         keys_.KeyDown(e.key.keysym.scancode, e.key.keysym.sym, e.key.keysym.mod, e.key.repeat != 0, Clock::now(),
-                      out);
+                      out, keyboard.EditingLine());
         break;
       case SDL_KEYUP:
         keys_.KeyUp(e.key.keysym.scancode);
