@@ -76,7 +76,7 @@ enum PageEvent {
   kResized = 13,  // the canvas is shown at another size
 };
 constexpr int kShift = 1 << 8, kCtrl = 1 << 9, kAlt = 1 << 10, kMeta = 1 << 11, kAltGraph = 1 << 12,
-              kRepeat = 1 << 13;
+              kRepeat = 1 << 13, kNumLock = 1 << 14;
 
 // The largest canvas the page fills with the seams blended: the desktop
 // window's largest picture.
@@ -211,7 +211,8 @@ bool WebPresenter::TakeEvents(Keyboard& keyboard, PumpReport& report) {
         // typematic below repeats them at its own.
         if (event & kRepeat) break;
         DomKey press{key, code, static_cast<char32_t>(character), (event & kShift) != 0, (event & kCtrl) != 0,
-                     (event & kAlt) != 0, (event & kMeta) != 0, (event & kAltGraph) != 0};
+                     (event & kAlt) != 0, (event & kMeta) != 0, (event & kAltGraph) != 0,
+                     (event & kNumLock) != 0};
         const KeyAction action = MapDomKey(press);
         Press(code, action);
         queued |= Deliver(keyboard, report, action);
