@@ -252,13 +252,14 @@ class SdlWindow final : public Presenter, private EventPort {
         redraw_ = true;
         break;
       default:
-        HandleController(e, out);
+        HandleController(e, out, keyboard.EditingLine());
         break;
     }
     return Deliver(out, keyboard, report);
   }
 
-  void HandleController(const SDL_Event& e, KeyTranslator::Output& out) {
+  // `line_read`: the game reads a line, where the controller enters letters.
+  void HandleController(const SDL_Event& e, KeyTranslator::Output& out, bool line_read) {
     switch (e.type) {
       case SDL_CONTROLLERDEVICEADDED:
         controllers_.Added(e.cdevice.which);
@@ -273,14 +274,14 @@ class SdlWindow final : public Presenter, private EventPort {
           break;
         }
         if (Held()) break;
-        pad_.ButtonDown(e.cbutton.which, e.cbutton.button, Clock::now(), out.keys);
+        pad_.ButtonDown(e.cbutton.which, e.cbutton.button, Clock::now(), out.keys, line_read);
         if (!out.keys.empty()) keys_.StopRepeat();
         break;
       case SDL_CONTROLLERBUTTONUP:
         pad_.ButtonUp(e.cbutton.which, e.cbutton.button);
         break;
       case SDL_CONTROLLERAXISMOTION:
-        pad_.Axis(e.caxis.which, e.caxis.axis, e.caxis.value, Clock::now(), out.keys);
+        pad_.Axis(e.caxis.which, e.caxis.axis, e.caxis.value, Clock::now(), out.keys, line_read);
         if (Held()) out.keys.clear();
         if (!out.keys.empty()) keys_.StopRepeat();
         break;

@@ -256,7 +256,8 @@ bool WebPresenter::TakeEvents(Keyboard& keyboard, PumpReport& report) {
         const int button = PadButtonOfStandard(character);
         if (button < 0) break;
         std::vector<KeyEvent> keys;
-        pad_.ButtonDown(Number(code), button, Now(), keys);
+        // Where the game reads a line the gamepad enters letters.
+        pad_.ButtonDown(Number(code), button, Now(), keys, keyboard.EditingLine());
         queued |= DeliverPad(keyboard, keys);
         break;
       }
@@ -269,7 +270,7 @@ bool WebPresenter::TakeEvents(Keyboard& keyboard, PumpReport& report) {
         const int axis = PadAxisOfStandard(character);
         if (axis < 0) break;
         std::vector<KeyEvent> keys;
-        pad_.Axis(Number(code), axis, std::clamp(Number(key), -32767, 32767), Now(), keys);
+        pad_.Axis(Number(code), axis, std::clamp(Number(key), -32767, 32767), Now(), keys, keyboard.EditingLine());
         queued |= DeliverPad(keyboard, keys);
         break;
       }
