@@ -146,14 +146,19 @@ PcKey KeyTranslator::KeyOf(int scancode, bool line_read) const {
 }
 
 KeyAction KeyTranslator::Map(int scancode, int keycode, int mod, bool line_read) const {
-  const int own_mod = mod & ~bound_modifiers_;
+  // The system may give a modifier held as a bound key as either side's:
+  // its kind is left out, unless a key of that kind held as itself has it.
+  int bound = 0;
+  for (const int kind : {KMOD_SHIFT, KMOD_CTRL, KMOD_ALT, KMOD_GUI})
+    if ((bound_modifiers_ & kind) != 0 && (own_modifiers_ & kind) == 0) bound |= kind;
+  const int own_mod = mod & ~bound;
   KeyAction action = MapKeyDown(scancode, keycode, own_mod, KeyOf(scancode, line_read));
   // The system's text counts the bound modifier (a capital for a bound
   // Shift, none for a bound Ctrl): the key types its own character instead.
   // A letter takes its case from the Shift and Caps Lock still in force; a
   // sign with a Shift still held keeps the system's text, which is right.
   const bool letter = keycode >= 'a' && keycode <= 'z';
-  if ((mod & bound_modifiers_) != 0 && action.kind == KeyAction::kTypes && !action.alt_if_plain &&
+  if ((mod & bound) != 0 && action.kind == KeyAction::kTypes && !action.alt_if_plain &&
       IsCharKeycode(keycode) && (letter || (own_mod & KMOD_SHIFT) == 0)) {
     const bool capital = letter && (((own_mod & KMOD_SHIFT) != 0) != ((own_mod & KMOD_CAPS) != 0));
     action = WithCharacter(action, static_cast<char32_t>(capital ? keycode - 'a' + 'A' : keycode));
@@ -168,8 +173,11 @@ void KeyTranslator::KeyDown(int scancode, int keycode, int mod, bool system_repe
     return;
   }
   EndOfEvents(out);
+  if (KeyOf(scancode, line_read) != PcKeyOfScancode(scancode))
+    bound_modifiers_ |= OwnModifier(scancode);
+  else
+    own_modifiers_ |= OwnModifier(scancode);
   const KeyAction action = Map(scancode, keycode, mod, line_read);
-  if (KeyOf(scancode, line_read) != PcKeyOfScancode(scancode)) bound_modifiers_ |= OwnModifier(scancode);
   if (action.kind == KeyAction::kNothing) return;
   accept_text_ = action.kind == KeyAction::kTypes;
   if (action.kind == KeyAction::kTypes) pending_ = action;
@@ -180,6 +188,7 @@ void KeyTranslator::KeyDown(int scancode, int keycode, int mod, bool system_repe
 void KeyTranslator::KeyUp(int scancode) {
   held_.Release(scancode);
   bound_modifiers_ &= ~OwnModifier(scancode);
+  own_modifiers_ &= ~OwnModifier(scancode);
   accept_text_ = true;
 }
 
@@ -194,6 +203,7 @@ void KeyTranslator::TextInput(std::string_view utf8, Output& out) {
 void KeyTranslator::FocusLost() {
   held_.Stop();
   bound_modifiers_ = 0;
+  own_modifiers_ = 0;
   pending_.reset();
   accept_text_ = true;
 }

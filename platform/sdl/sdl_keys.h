@@ -75,6 +75,7 @@ class KeyTranslator {
  private:
   std::vector<KeyBinding> bindings_;
   int bound_modifiers_ = 0;           // the modifier bits of modifier keys held as bound keys
+  int own_modifiers_ = 0;             // and of those held as themselves
   Typematic<int> held_;               // by scan code
   std::optional<KeyAction> pending_;  // a printable key waiting for its text
   // Text input belongs to the key pressed just before it; after a key that
