@@ -389,8 +389,12 @@ TEST_F(Typing, ABoundModifierHeldModifiesNoOtherKey) {
       {"with it b is b", SDL_SCANCODE_B, SDLK_b, kShift, "B", {KeyEvent::Char('b')}},
       {"and 1 is 1", SDL_SCANCODE_1, SDLK_1, kShift, "!", {KeyEvent::Char('1')}},
       {"and Up is Up", SDL_SCANCODE_UP, SDLK_UP, kShift, nullptr, {KeyEvent::Ext(72)}},
-      {"the right Shift is still a Shift", SDL_SCANCODE_B, SDLK_b, kShift | KMOD_RSHIFT, "B", {KeyEvent::Char('B')}},
-      {"as is Caps Lock", SDL_SCANCODE_B, SDLK_b, kShift | KMOD_CAPS, "B", {KeyEvent::Char('B')}},
+      {"the right Shift too", SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, kShift | KMOD_RSHIFT, nullptr, {}},
+      {"is still a Shift", SDL_SCANCODE_B, SDLK_b, kShift | KMOD_RSHIFT, "B", {KeyEvent::Char('B')}},
+  }, false);
+  keys.KeyUp(SDL_SCANCODE_RSHIFT);
+  ExpectPresses(keys, {
+      {"Caps Lock makes a capital", SDL_SCANCODE_B, SDLK_b, kShift | KMOD_CAPS, "B", {KeyEvent::Char('B')}},
       {"right Ctrl is F1", SDL_SCANCODE_RCTRL, SDLK_RCTRL, KMOD_RCTRL | kShift, nullptr, {KeyEvent::Ext(59)}},
       {"with both a is a", SDL_SCANCODE_A, SDLK_a, KMOD_RCTRL | kShift, nullptr, {KeyEvent::Char('a')}},
       {"and Home is Home", SDL_SCANCODE_HOME, SDLK_HOME, KMOD_RCTRL | kShift, nullptr, {KeyEvent::Ext(71)}},

@@ -336,8 +336,8 @@
   // keeps reload, its own fullscreen and its tools, and the chords a
   // browser needs that the game never does: reload, the address bar, new
   // and closed tabs and windows, the next tab, zoom, back and forward.
-  // A key the player bound (settings.js) is the game's key it names, and
-  // types nothing of its own; the browser's keys bound so are the player's.
+  // A key the player bound (settings.js) is the game's key it names, where
+  // its binding acts (below); the browser's keys bound so are the player's.
   var kBrowserKeys = { F5: true, F11: true, F12: true, BrowserBack: true, BrowserForward: true };
   var kBrowserCtrlCodes = { KeyR: true, KeyL: true, KeyT: true, KeyW: true, KeyN: true, Tab: true, Equal: true,
                             Minus: true, Digit0: true, NumpadAdd: true, NumpadSubtract: true, Numpad0: true };
