@@ -354,6 +354,46 @@ class WebTest:
             browser.close()
             server.close()
 
+    def test_a_bound_modifier_held_is_only_its_binding(self):
+        server, browser, downloads = self.open(self.site())
+        try:
+            browser.wait_for("landerPage.waitingFor === 'key'", 30)
+            # A modifier alone is no gesture that lets sound start; a click on the page is.
+            browser.click("settings")
+            browser.click("settings")
+            said = self.bind_keys(browser, "ShiftLeft = Down\\nControlRight = F1")
+            check(said == "", f"the panel says {said!r}")
+
+            def modifier(kind, key, code, modifiers, key_code):
+                browser.send("Input.dispatchKeyEvent", {"type": kind, "key": key, "code": code,
+                                                        "modifiers": modifiers, "windowsVirtualKeyCode": key_code})
+
+            shift, ctrl = 8, 2
+            # At the title, one key at a time: the bound Shift is Down (the title's key), and b with it is b;
+            # the bound right Ctrl is F1, and a with it is a. The menu's answer gets them typed ahead.
+            modifier("rawKeyDown", "Shift", "ShiftLeft", shift, 16)
+            browser.key("B", "KeyB", "B", shift, 66)
+            modifier("keyUp", "Shift", "ShiftLeft", 0, 16)
+            modifier("rawKeyDown", "Control", "ControlRight", ctrl, 17)
+            browser.key("a", "KeyA", "", ctrl, 65)
+            modifier("keyUp", "Control", "ControlRight", 0, 17)
+            browser.wait_for("landerPage.editing && landerPage.waitingFor === 'key'", 30)
+            for press in (("Backspace", "Backspace", "", 0, 8), ("Backspace", "Backspace", "", 0, 8),
+                          ("n", "KeyN", "n", 0, 78)):
+                self.press_at_prompt(browser, *press)
+            browser.key("Enter", "Enter", "\r", key_code=13)
+            check(browser.evaluate("landerPage.whenEnded", timeout=60) == 0, "the page's program did not end with 0")
+            browser.evaluate("document.getElementById('save-replay').click()")
+            self.wait_downloads(browser, 1)
+            text = open(os.path.join(downloads, "lander.replay"), encoding="ascii").read()
+            keys = re.findall(r"^\d+ key (.*)$", text, re.M)
+            check(keys == ["Down", '"b"', "F1", '"a"', "Backspace", "Backspace", '"n"', "Enter"],
+                  f"the record's keys are {keys}")
+            self.clean(browser, server)
+        finally:
+            browser.close()
+            server.close()
+
     def test_flight_frames_go_up_in_animation_frames_at_60_per_second(self):
         # The browser's own animation frames, then a display twice as fast: animation frames every
         # 1/120 s, each given the moment it began, as a browser gives them.
