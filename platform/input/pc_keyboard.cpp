@@ -186,10 +186,10 @@ KeyAction MapPcKey(const PcPress& press, PcRequests requests) {
   if (In(key, PcKey::kF1, PcKey::kF12)) return FunctionKey(Index(key, PcKey::kF1), shift, ctrl, alt);
 
   // The keypad: digits with NumLock on (Shift turns it round, as on the PC),
-  // otherwise the same cursor keys as the separate block.
-  // A keypad digit types itself, whatever text the system makes of it (it
-  // makes none for Shift with NumLock off); the point is the layout's, but
-  // where Shift turned it round the system gives it no text either.
+  // otherwise the same cursor keys as the separate block. A digit types
+  // itself, whatever text the system makes of it (none for Shift with
+  // NumLock off); the point is the layout's, but where Shift turned it
+  // round the system gives it no text either.
   if (In(key, PcKey::kPad1, PcKey::kPadPeriod)) {
     const int pad = Index(key, PcKey::kPad1);
     if (!ctrl && !alt && m.num_lock != shift) {
