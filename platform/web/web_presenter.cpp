@@ -76,7 +76,7 @@ enum PageEvent {
   kResized = 13,  // the canvas is shown at another size
 };
 constexpr int kShift = 1 << 8, kCtrl = 1 << 9, kAlt = 1 << 10, kMeta = 1 << 11, kAltGraph = 1 << 12,
-              kRepeat = 1 << 13;
+              kRepeat = 1 << 13, kNumLock = 1 << 14;
 
 // The largest canvas the page fills with the seams blended: the desktop
 // window's largest picture.
@@ -211,7 +211,8 @@ bool WebPresenter::TakeEvents(Keyboard& keyboard, PumpReport& report) {
         // typematic below repeats them at its own.
         if (event & kRepeat) break;
         DomKey press{key, code, static_cast<char32_t>(character), (event & kShift) != 0, (event & kCtrl) != 0,
-                     (event & kAlt) != 0, (event & kMeta) != 0, (event & kAltGraph) != 0};
+                     (event & kAlt) != 0, (event & kMeta) != 0, (event & kAltGraph) != 0,
+                     (event & kNumLock) != 0};
         const KeyAction action = MapDomKey(press);
         Press(code, action);
         queued |= Deliver(keyboard, report, action);
@@ -255,7 +256,8 @@ bool WebPresenter::TakeEvents(Keyboard& keyboard, PumpReport& report) {
         const int button = PadButtonOfStandard(character);
         if (button < 0) break;
         std::vector<KeyEvent> keys;
-        pad_.ButtonDown(Number(code), button, Now(), keys);
+        // Where the game reads a line the gamepad enters letters.
+        pad_.ButtonDown(Number(code), button, Now(), keys, keyboard.EditingLine());
         queued |= DeliverPad(keyboard, keys);
         break;
       }
@@ -268,7 +270,7 @@ bool WebPresenter::TakeEvents(Keyboard& keyboard, PumpReport& report) {
         const int axis = PadAxisOfStandard(character);
         if (axis < 0) break;
         std::vector<KeyEvent> keys;
-        pad_.Axis(Number(code), axis, std::clamp(Number(key), -32767, 32767), Now(), keys);
+        pad_.Axis(Number(code), axis, std::clamp(Number(key), -32767, 32767), Now(), keys, keyboard.EditingLine());
         queued |= DeliverPad(keyboard, keys);
         break;
       }

@@ -267,8 +267,9 @@ class PageTest(WebTest):
             browser.wait_for("landerPage.waitingFor === 'key'", 30)
             push(0, 0)                                                # A at the title: the menu asks
             browser.wait_for("landerPage.editing && landerPage.waitingFor === 'key'", 30)
-            browser.key("y", "KeyY", "y", 0, 89)
-            browser.key("Enter", "Enter", "\r", 0, 13)
+            # At a line the pad enters letters: Down is Z, Down again Y, A is Enter.
+            for number in (13, 13, 0):
+                push(0, number)
             browser.wait_for("!landerPage.editing && landerPage.waitingFor === 'key'", 30)
             # The first pad unplugged, another plugged in while the page runs.
             browser.evaluate("standInPads = [standInPad(1)]; window.dispatchEvent(new Event('gamepadconnected'))")
@@ -296,7 +297,8 @@ class PageTest(WebTest):
             record = os.path.join(downloads, "lander.replay")
             text = open(record, encoding="ascii").read()
             keys = re.findall(r"^\d+ key (.+)$", text, re.M)
-            check(keys[:2] == ["Enter", '"y"'], f"the record begins {keys[:2]}, not A's Enter and y")
+            check(keys[:5] == ["Enter", '"Z"', "Backspace", '"Y"', "Enter"],
+                  f"the record begins {keys[:5]}, not A's Enter and the pad's Y")
             check(keys.count("Left") > 3, f"the held d-pad gave {keys.count('Left')} Left, not a repeat")
             check(keys.count("Right") == 1, f"the stick pushed once gave {keys.count('Right')} Right")
             check("Esc" in keys, "B gave no Esc")

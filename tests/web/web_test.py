@@ -161,6 +161,14 @@ class WebTest:
         """Waits until the flight has shown `count` more frames."""
         browser.wait_for(f"landerPage.shows >= {self.shows(browser) + count}", 30)
 
+    @staticmethod
+    def bind_keys(browser, lines):
+        """The player's keys typed into the Settings panel and saved: what the panel says of them."""
+        browser.evaluate("document.getElementById('settings').click()")
+        browser.evaluate(f"document.getElementById('settings-keys').value = '{lines}'")
+        browser.evaluate("document.getElementById('settings-save').click()")
+        return browser.evaluate("document.getElementById('settings-said').textContent")
+
     def press_at_prompt(self, browser, *key):
         """A key at a prompt, and the game done with it (the echo shown, or the next screen told)."""
         before = self.shows(browser)
@@ -274,11 +282,7 @@ class WebTest:
         try:
             browser.wait_for("landerPage.waitingFor === 'key'", 30)
             # The panel: WASD-like keys, a picture key, and a line it cannot use, which it names.
-            browser.evaluate("document.getElementById('settings').click()")
-            browser.evaluate("document.getElementById('settings-keys').value = "
-                             "'KeyW = Up\\nKeyA = left\\nKeyD = Right\\nKeyP = Picture\\nKeyQ = Jump'")
-            browser.evaluate("document.getElementById('settings-save').click()")
-            said = browser.evaluate("document.getElementById('settings-said').textContent")
+            said = self.bind_keys(browser, "KeyW = Up\\nKeyA = left\\nKeyD = Right\\nKeyP = Picture\\nKeyQ = Jump")
             check(said == "line 5: 'Jump' is no key of the game", f"the panel says {said!r}")
             browser.evaluate("document.getElementById('settings-mute').click()")
             # A new visit of the page finds them in the browser's storage.
@@ -312,6 +316,84 @@ class WebTest:
         finally:
             browser.close()
             server.close()
+    def test_at_a_line_the_keys_are_their_own_and_the_pc_keyboards_rules_hold(self):
+        server, browser, downloads = self.open(self.site())
+        try:
+            browser.wait_for("landerPage.waitingFor === 'key'", 30)
+            said = self.bind_keys(browser, "KeyY = Esc\\nSpace = Up\\nKeyW = Up\\nNumpad4 = Left")
+            check(said == "", f"the panel says {said!r}")
+            # One key at a time: the bindings.
+            self.press_at_prompt(browser, "y", "KeyY", "y", 0, 89)
+            # The menu's answer is a line: every key its own, and the PC's rules for them.
+            alt, ctrl, shift = 1, 2, 8
+            for press in (("W", "KeyW", "W", shift, 87),
+                          ("4", "Numpad4", "", ctrl, 100),            # Ctrl+Left, NumLock on or off
+                          ("|", "Backslash", "", ctrl | shift, 220),   # code 28
+                          (" ", "Space", "", alt, 32),                 # a space
+                          ("ArrowUp", "Numpad8", "", shift, 104),      # Shift turns the keypad round: 8
+                          ("{", "BracketLeft", "", ctrl | shift, 219),  # code 27: the line erased
+                          ("y", "KeyY", "y", 0, 89)):
+                self.press_at_prompt(browser, *press)
+            self.press_at_prompt(browser, "Enter", "Enter", "\r", 0, 13)
+            browser.key(" ", "Space", " ", key_code=32)
+            self.frames(browser, 30)
+            browser.key("w", "KeyW", "w", key_code=87)
+            self.frames(browser, 5)
+            self.press_at_prompt(browser, "Escape", "Escape", "", 0, 27)
+            self.press_at_prompt(browser, "n", "KeyN", "n", 0, 78)
+            browser.key("Enter", "Enter", "\r", key_code=13)
+            check(browser.evaluate("landerPage.whenEnded", timeout=60) == 0, "the page's program did not end with 0")
+            browser.evaluate("document.getElementById('save-replay').click()")
+            self.wait_downloads(browser, 1)
+            text = open(os.path.join(downloads, "lander.replay"), encoding="ascii").read()
+            keys = re.findall(r"^\d+ key (.*)$", text, re.M)
+            check(keys == ["Esc", '"W"', "ext 115", "char 28", '" "', '"8"', "Esc", '"y"', "Enter", "Up", "Up", "Esc",
+                           '"n"', "Enter"], f"the record's keys are {keys}")
+            self.clean(browser, server)
+        finally:
+            browser.close()
+            server.close()
+
+    def test_a_bound_modifier_held_is_only_its_binding(self):
+        server, browser, downloads = self.open(self.site())
+        try:
+            browser.wait_for("landerPage.waitingFor === 'key'", 30)
+            # A modifier alone is no gesture that lets sound start; a click on the page is.
+            browser.click("settings")
+            browser.click("settings")
+            said = self.bind_keys(browser, "ShiftLeft = Down\\nControlRight = F1")
+            check(said == "", f"the panel says {said!r}")
+
+            def modifier(kind, key, code, modifiers, key_code):
+                browser.send("Input.dispatchKeyEvent", {"type": kind, "key": key, "code": code,
+                                                        "modifiers": modifiers, "windowsVirtualKeyCode": key_code})
+
+            shift, ctrl = 8, 2
+            # At the title, one key at a time: the bound Shift is Down (the title's key), and b with it is b;
+            # the bound right Ctrl is F1, and a with it is a. The menu's answer gets them typed ahead.
+            modifier("rawKeyDown", "Shift", "ShiftLeft", shift, 16)
+            browser.key("B", "KeyB", "B", shift, 66)
+            modifier("keyUp", "Shift", "ShiftLeft", 0, 16)
+            modifier("rawKeyDown", "Control", "ControlRight", ctrl, 17)
+            browser.key("a", "KeyA", "", ctrl, 65)
+            modifier("keyUp", "Control", "ControlRight", 0, 17)
+            browser.wait_for("landerPage.editing && landerPage.waitingFor === 'key'", 30)
+            for press in (("Backspace", "Backspace", "", 0, 8), ("Backspace", "Backspace", "", 0, 8),
+                          ("n", "KeyN", "n", 0, 78)):
+                self.press_at_prompt(browser, *press)
+            browser.key("Enter", "Enter", "\r", key_code=13)
+            check(browser.evaluate("landerPage.whenEnded", timeout=60) == 0, "the page's program did not end with 0")
+            browser.evaluate("document.getElementById('save-replay').click()")
+            self.wait_downloads(browser, 1)
+            text = open(os.path.join(downloads, "lander.replay"), encoding="ascii").read()
+            keys = re.findall(r"^\d+ key (.*)$", text, re.M)
+            check(keys == ["Down", '"b"', "F1", '"a"', "Backspace", "Backspace", '"n"', "Enter"],
+                  f"the record's keys are {keys}")
+            self.clean(browser, server)
+        finally:
+            browser.close()
+            server.close()
+
     def test_flight_frames_go_up_in_animation_frames_at_60_per_second(self):
         # The browser's own animation frames, then a display twice as fast: animation frames every
         # 1/120 s, each given the moment it began, as a browser gives them.

@@ -16,6 +16,9 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/display/picture.h"
+#include "platform/display/screen_state.h"
+#include "platform/display/text_cells.h"
 #include "platform/input/replay.h"
 #include "support/window/xvfb.h"
 
@@ -723,6 +726,96 @@ TEST_F(GameWindowTest, BoundKeysSteerTheFlightAndTheRecordIsThatOfTheUsualKeys) 
     EXPECT_NE(runs[1].trace.find(key), std::string::npos) << key << " is in no frame of the trace";
   // F12 saved the title's picture as Print Screen does.
   EXPECT_TRUE(Same(runs[1].picture, runs[0].picture)) << FirstDifference(runs[1].picture, runs[0].picture);
+}
+
+// The name prompt as the score screen shows it: "Enter Your Name:" and the
+// edit cursor where the name starts, in cyan on black.
+Capture NamePrompt() {
+  platform::ScreenState s;
+  platform::SetScreenMode(s, platform::Mode640x480);
+  platform::SetColor(s, 3);
+  platform::Locate(s, 10, 15);
+  platform::PrintText(s, "Enter Your Name:", [] {});
+  platform::DrawCursorBar(s, 10, 37, s.Info().cell_height - 2, 3);
+  Capture c;
+  c.width = s.Info().width;
+  c.height = s.Info().height;
+  platform::ToRgba(s, c.pixels);
+  for (std::uint32_t& p : c.pixels) p &= 0xFFFFFF;
+  return c;
+}
+
+// Where a run of keys stands in a record's keys, or npos.
+std::size_t Find(const std::vector<std::string>& keys, const std::vector<std::string>& run) {
+  const auto at = std::search(keys.begin(), keys.end(), run.begin(), run.end());
+  return at == keys.end() ? std::string::npos : std::size_t(at - keys.begin());
+}
+
+// The README's own keys (W, A, D and the space bar steer; F12 takes the
+// picture) steer the flight, and at the score table the same keys type
+// the player's name; the record replays headless to the same picture.
+TEST_F(GameWindowTest, BoundKeysSteerTheFlightAndTheSameKeysTypeANameAtTheScoreTable) {
+  const Waits& w = *waits_;
+  const Capture prompt = NamePrompt();
+  Start("bound-name", {"--fps", "240", "--record", "name.replay", "--trace", "name.trace", "--screenshot-dir", "."},
+        {}, [](const std::string& dir) {
+          fs::create_directories(dir + "/config/lander");
+          std::ofstream(dir + "/config/lander/lander.conf")
+              << "[keys]\nW = Up\nA = Left\nD = Right\nSpace = Up\nF12 = Picture\n";
+        });
+  ASSERT_TRUE(WaitForWindow());
+  ASSERT_TRUE(WaitUntilShows(w.title, "title"));
+  // The menu's answer is a line: y is typed as ever.
+  for (const char* key : {"space", "y", "Return"}) ASSERT_TRUE(Press(key));
+  ASSERT_TRUE(WaitUntilShows(w.story, "story"));
+  ASSERT_TRUE(Press("space"));
+  ASSERT_TRUE(WaitUntilChangesFrom(w.story, "the story"));
+  for (const char* key : {"w", "a", "d", "space"}) ASSERT_TRUE(Press(key));
+  // Down means nothing in flight and ends every wait for a key, until the
+  // three lives are spent and the name is asked for.
+  const auto until = Clock::now() + std::chrono::seconds(90);
+  bool asked = false;
+  while (!asked && Clock::now() < until && Running()) {
+    ASSERT_TRUE(Press("Down"));
+    asked = PollUntil([&] { return Same(Shown(), prompt); }, milliseconds(300));
+  }
+  ASSERT_TRUE(asked) << "the name was never asked for" << Why();
+  // Each key once the one before it is on the screen.
+  for (const char* key : {"shift+d", "a", "v", "e", "space", "shift+s", "w", "a", "n"}) {
+    const Capture before = Shown();
+    ASSERT_TRUE(Press(key));
+    ASSERT_TRUE(WaitUntilChangesFrom(before, std::string("the name before ") + key));
+  }
+  ASSERT_TRUE(Press("Return"));
+  ASSERT_TRUE(WaitUntilChangesFrom(prompt, "the name prompt"));
+  // At the score table F12 is the picture key still.
+  ASSERT_TRUE(Press("F12"));
+  ASSERT_TRUE(WaitForFile("lander-0001.png"));
+  ASSERT_TRUE(Press("Return"));
+  ASSERT_TRUE(WaitUntilShows(w.menu, "menu after the score table"));
+  ASSERT_TRUE(Press("n"));
+  ASSERT_TRUE(Press("Return"));
+  EXPECT_EQ(End(10000), 0) << Why();
+
+  const std::vector<std::string> keys = RecordedKeys(ReadFile(dir_ + "/name.replay"), "name.replay");
+  EXPECT_NE(Find(keys, {"\"y\"", "Enter"}), std::string::npos) << Joined(keys);
+  EXPECT_NE(Find(keys, {"Up", "Left", "Right", "Up"}), std::string::npos) << "the flight: " << Joined(keys);
+  EXPECT_NE(Find(keys, {"\"D\"", "\"a\"", "\"v\"", "\"e\"", "\" \"", "\"S\"", "\"w\"", "\"a\"", "\"n\"", "Enter"}),
+            std::string::npos)
+      << "the name: " << Joined(keys);
+  const std::string trace = ReadFile(dir_ + "/name.trace");
+  for (const char* key : {R"("key":"\u0000H")", R"("key":"\u0000K")", R"("key":"\u0000M")"})
+    EXPECT_NE(trace.find(key), std::string::npos) << key << " is in no frame of the trace";
+  // The record replays headless to the same score table, the name on it.
+  const std::string again = Dir("bound-name-replayed");
+  fs::copy_file(dir_ + "/name.replay", again + "/name.replay");
+  ASSERT_EQ(RunHeadless(again, "name.replay"), 0) << ReadFile(again + "/stderr.txt");
+  Capture live, replayed;
+  std::string why;
+  ASSERT_TRUE(testing_support::ReadPng(dir_ + "/lander-0001.png", live, &why)) << why;
+  ASSERT_TRUE(testing_support::ReadPng(again + "/lander-0001.png", replayed, &why)) << why;
+  const Capture seen = Unscale(live, replayed.width, replayed.height);
+  EXPECT_TRUE(Same(seen, replayed)) << FirstDifference(replayed, seen);
 }
 
 // The window never comes out larger than the screen (1280x1024 here, where

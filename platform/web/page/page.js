@@ -336,8 +336,8 @@
   // keeps reload, its own fullscreen and its tools, and the chords a
   // browser needs that the game never does: reload, the address bar, new
   // and closed tabs and windows, the next tab, zoom, back and forward.
-  // A key the player bound (settings.js) is the game's key it names, and
-  // types nothing of its own; the browser's keys bound so are the player's.
+  // A key the player bound (settings.js) is the game's key it names, where
+  // its binding acts (below); the browser's keys bound so are the player's.
   var kBrowserKeys = { F5: true, F11: true, F12: true, BrowserBack: true, BrowserForward: true };
   var kBrowserCtrlCodes = { KeyR: true, KeyL: true, KeyT: true, KeyW: true, KeyN: true, Tab: true, Equal: true,
                             Minus: true, Digit0: true, NumpadAdd: true, NumpadSubtract: true, Numpad0: true };
@@ -348,6 +348,28 @@
     return e.altKey && !e.ctrlKey && (e.key === 'ArrowLeft' || e.key === 'ArrowRight');
   }
   var settings = window.landerSettings || null;
+  // Where the game reads a line (the menu's answer, the name) the keys are
+  // their own, so that a name can be typed with them; only a binding to one
+  // of the window's keys acts there, and not on a letter, digit or space.
+  function bindingActs(bound, code) {
+    if (!page.editing) return true;
+    if (/^(Key[A-Z]|Digit[0-9]|Numpad[0-9]|Space)$/.test(code)) return false;
+    return !!bound.window || bound.key === 'PrintScreen' || bound.key === 'Pause';
+  }
+  // A modifier key held as a bound key is only its binding: it makes no
+  // other key a Shift, Ctrl or Alt key. By code: true held as bound, false as itself.
+  var modifiersHeld = {};
+  var kModifierCodes = { Shift: ['ShiftLeft', 'ShiftRight'], Control: ['ControlLeft', 'ControlRight'],
+                         Alt: ['AltLeft', 'AltRight'] };
+  function onlyBound(name) {
+    var codes = kModifierCodes[name];
+    var bound = false;
+    for (var i = 0; i < codes.length; ++i) {
+      if (modifiersHeld[codes[i]] === false) return false;
+      bound = bound || modifiersHeld[codes[i]] === true;
+    }
+    return bound;
+  }
   function keyEvent(kind, e) {
     var down = kind === kinds.keyDown;
     // Once the program has ended, Enter plays again.
@@ -358,6 +380,10 @@
     }
     var owned = settings && settings.owns(e);
     var bound = settings && !owned ? settings.bound(e.code) : null;
+    if (bound && !bindingActs(bound, e.code)) bound = null;
+    if (/^(Shift|Control|Alt)(Left|Right)$/.test(e.code)) {
+      if (down) modifiersHeld[e.code] = !!bound; else delete modifiersHeld[e.code];
+    }
     if (!running || e.metaKey || (browserChord(e) && !bound) || owned) return;
     // The device's own keyboard types into the text field (touch.js); its
     // keys without a name of their own are no keys of the game.
@@ -368,20 +394,29 @@
       if (down && !e.repeat) bound.window === 'Mute' ? settings.toggleMute() : page.toggleFullscreen();
       return;
     }
-    var chars = Array.from(e.key);
+    var shift = e.shiftKey && !onlyBound('Shift');
+    var key = e.key;
+    // Without the bound Shift a letter is as Caps Lock alone makes it.
+    if (e.shiftKey && !shift && Array.from(key).length === 1 && key.toLowerCase() !== key.toUpperCase())
+      key = e.getModifierState('CapsLock') ? key.toUpperCase() : key.toLowerCase();
+    var chars = Array.from(key);
     post({
       kind: kind,
-      key: bound ? bound.key : e.key,
+      key: bound ? bound.key : key,
       code: bound ? bound.code : e.code,
-      character: !bound && chars.length === 1 ? e.key.codePointAt(0) : 0,
-      flags: (e.shiftKey ? 1 << 8 : 0) | (e.ctrlKey ? 1 << 9 : 0) | (e.altKey ? 1 << 10 : 0) |
+      character: !bound && chars.length === 1 ? key.codePointAt(0) : 0,
+      flags: (shift ? 1 << 8 : 0) | (e.ctrlKey && !onlyBound('Control') ? 1 << 9 : 0) |
+             (e.altKey && !onlyBound('Alt') ? 1 << 10 : 0) |
              (e.metaKey ? 1 << 11 : 0) | (e.getModifierState('AltGraph') ? 1 << 12 : 0) |
-             (e.repeat ? 1 << 13 : 0),
+             (e.repeat ? 1 << 13 : 0) | (e.getModifierState('NumLock') ? 1 << 14 : 0),
     });
   }
   window.addEventListener('keydown', function (e) { keyEvent(kinds.keyDown, e); }, true);
   window.addEventListener('keyup', function (e) { keyEvent(kinds.keyUp, e); }, true);
-  window.addEventListener('blur', function () { post({ kind: kinds.keyboardLost }); });
+  window.addEventListener('blur', function () {
+    modifiersHeld = {};
+    post({ kind: kinds.keyboardLost });
+  });
   // The tab shown again ends the hold at once; hidden, it ends a frame's
   // wait, whose animation frames stop, and the game holds.
   document.addEventListener('visibilitychange', function () {
