@@ -24,9 +24,13 @@ constexpr std::uint64_t kQuickIdleAsks = 120;
 constexpr int kLongIdleTicks = 15;
 }  // namespace
 
+Clock::duration TickPeriod(int fps) {
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / (fps > 0 ? fps : 60)));
+}
+
 Pacer::Pacer(Presenter& presenter, Keyboard& keyboard, const ScreenState& screen, int fps, bool realtime)
     : presenter_(presenter), keyboard_(keyboard), screen_(screen), fps_(fps > 0 ? fps : 60), realtime_(realtime),
-      period_(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps_))) {}
+      period_(TickPeriod(fps_)) {}
 
 void Pacer::Reset() {
   next_tick_ = {};

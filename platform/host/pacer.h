@@ -9,6 +9,10 @@
 
 namespace platform {
 
+// One tick of `fps` frames a second (60 when `fps` is not positive): the
+// pacer's frame, and the frame of a host that calls the game once a tick.
+Clock::duration TickPeriod(int fps);
+
 class Pacer {
  public:
   // `realtime` false: never waits (headless and timedemo runs).
