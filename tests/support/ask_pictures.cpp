@@ -74,7 +74,13 @@ class PictureTaker : public platform::KeySource {
 
 std::map<std::uint64_t, std::uint64_t> HeadlessPicturesAt(const platform::ReplayScript& script,
                                                           const std::vector<std::uint64_t>& asks) {
-  platform::ReplaySource replay(script);
+  // The asks after the last key find none, as the run had them.
+  platform::ReplayScript played = script;
+  platform::ReplayEvent end;
+  end.kind = platform::ReplayEvent::kEnd;
+  end.gap = asks.empty() ? 0 : *std::max_element(asks.begin(), asks.end());
+  played.events.push_back(end);
+  platform::ReplaySource replay(std::move(played));
   PictureTaker taker(replay, std::set<std::uint64_t>(asks.begin(), asks.end()));
   NoShots no_shots;
   app::SessionConfig config;
