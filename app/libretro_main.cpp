@@ -71,7 +71,7 @@ struct Run {
   }
   ~Run() { stepper.Stop(); }
 
-  lr::ReplayThenLive source;
+  lr::StateKeys source;
   lr::RunRecord record;
   NoShots no_shots;
   platform::FrameStepper stepper{kFps};

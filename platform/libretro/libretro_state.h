@@ -17,6 +17,7 @@
 
 #include "platform/input/keyboard.h"
 #include "platform/input/replay.h"
+#include "platform/input/replay_then_live.h"
 
 namespace platform::libretro {
 
@@ -37,14 +38,20 @@ class RunRecord : public AskObserver {
   std::uint64_t gap_ = 0;
 };
 
-// Gives the keys of a replay at their asks and, once they are used up, lets
-// the keys the host brings through: a run brought back from its record.
-class ReplayThenLive : public ReplaySource {
+// The keys of a loaded state: its record replayed, then the frontend's keys
+// (ReplayThenLive). Played by the frame stepper's catch-up, which hands no
+// frame to the frontend and converts no picture on the way, the game keeps
+// its own time in frames meanwhile instead of the pacer's "nothing waits":
+// so the catch-up comes to the very frame the state was saved at, in the
+// middle of a pause as well, with the pacer as it stood there, and the
+// frames after the load are those after the save.
+class StateKeys : public KeySource {
  public:
-  explicit ReplayThenLive(ReplayScript script) : ReplaySource(std::move(script), /*keep_queued_keys=*/true) {}
+  explicit StateKeys(ReplayScript kept) : kept_(std::move(kept)) {}
+  void OnAsk(Keyboard& keyboard, AskFor what) override { kept_.OnAsk(keyboard, what); }
 
- protected:
-  void UsedUp(Keyboard&) override {}
+ private:
+  ReplayThenLive kept_;
 };
 
 // Where a run stood: its keys, its asks and the frames since the last ask.
