@@ -125,16 +125,16 @@ void LibretroInput::Key(bool down, unsigned keycode, char32_t character, std::ui
 void LibretroInput::Pad(std::uint32_t held, int stick_x, int stick_y, Clock::time_point now,
                         std::vector<KeyEvent>& out) {
   const std::size_t before = out.size();
-  for (unsigned id : kRetroJoypadIds) {
-    const bool was = (pad_held_ >> id) & 1u;
-    const bool is = (held >> id) & 1u;
-    if (was == is) continue;
-    if (is)
-      pad_.ButtonDown(kPort, PadButtonOfRetroJoypad(id), now, out);
-    else
-      pad_.ButtonUp(kPort, PadButtonOfRetroJoypad(id));
-  }
+  const std::uint32_t changed = held ^ pad_held_;
   pad_held_ = held;
+  for (const PadRow& row : kPadRows) {
+    const std::uint32_t bit = std::uint32_t{1} << row.id;
+    if (!(changed & bit)) continue;
+    if (held & bit)
+      pad_.ButtonDown(kPort, row.button, now, out);
+    else
+      pad_.ButtonUp(kPort, row.button);
+  }
   pad_.Axis(kPort, kPadLeftX, stick_x, now, out);
   pad_.Axis(kPort, kPadLeftY, stick_y, now, out);
   // Only the last thing pressed repeats: a pad's key ends a held key's repeat.

@@ -174,19 +174,29 @@ TEST_F(LibretroCoreTest, StepsWithKeysAndJoypadAndShowsTheHeadlessPicturesAtTheS
     std::uint64_t asks, since, hash;
   };
   std::vector<Frame> frames;
+  std::map<unsigned, int> heights;  // the frames shown at each mode's height
   for (int frame = 0; frame < 1100; ++frame) {
     Script(core, frame);
     core.Run();
     const auto state = lr::ReadState(core.Save().data(), core.state_size());
     ASSERT_TRUE(state);
     frames.push_back({state->asks, state->frames_since_ask, WordsHash(core.fe().picture)});
+    ++heights[core.fe().height];
+    EXPECT_EQ(core.fe().picture.size(), std::size_t{core.fe().width} * core.fe().height);
   }
   EXPECT_FALSE(core.fe().shut_down);
   EXPECT_FLOAT_EQ(core.fe().aspect, 4.0f / 3.0f);
   EXPECT_EQ(core.fe().width, 640u);
-  EXPECT_EQ(core.fe().height, 350u) << "the descent's mode";
+  // The title and menu at 640x480, the descents at 640x350.
+  EXPECT_GT(heights[480], 300);
+  EXPECT_GT(heights[350], 300);
   const auto record = lr::ReadState(core.Save().data(), core.state_size());
   ASSERT_TRUE(record);
+  // Enter typed at the menu, and the pad's button held four frames on the
+  // story: one press, one key.
+  int enters = 0;
+  for (const platform::ReplayEvent& e : record->script.events) enters += e.Key() == platform::KeyEvent::Char(13);
+  EXPECT_EQ(enters, 2);
   // A frame that ended one frame after its ask, followed by one that ended
   // one frame after the next ask, waited for that next ask and nothing
   // else: the title's and the menu's waits, and every frame of the flight.

@@ -36,6 +36,10 @@ class SteppedRun {
     watcher_.Watch(session_->machine().screen());
     stepper_.Start([this](platform::Presenter&) { return session_->Play(); });
   }
+  // The game ends before the session it plays in goes.
+  ~SteppedRun() { stepper_.Stop(); }
+  SteppedRun(const SteppedRun&) = delete;
+  SteppedRun& operator=(const SteppedRun&) = delete;
   platform::FrameStepper& stepper() { return stepper_; }
   const AskWatcher& watcher() const { return watcher_; }
   // One frame, and what the host was shown in it.
