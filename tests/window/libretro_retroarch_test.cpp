@@ -16,6 +16,9 @@ namespace {
 class RetroArchTest : public screens_check::InDataFolder {};
 
 TEST_F(RetroArchTest, ShowsTheHeadlessTitle) {
+#ifdef LANDER_SANITIZED_CORE
+  GTEST_SKIP() << "a core built with the sanitizers does not load into RetroArch; the core's own frontend test runs it";
+#endif
   for (const char* program : {"retroarch", "dbus-run-session"})
     if (!testing_support::ProgramInstalled(program)) GTEST_SKIP() << program << " is not installed";
   std::string why;
