@@ -125,6 +125,10 @@ void LibretroInput::Key(bool down, unsigned keycode, char32_t character, std::ui
 void LibretroInput::Pad(std::uint32_t held, int stick_x, int stick_y, Clock::time_point now,
                         std::vector<KeyEvent>& out) {
   const std::size_t before = out.size();
+  // The buttons that changed, by their bits. (Two bools per button compared
+  // for equality came out of Debian's GCC 12.2 at -O2 as "skip a button not
+  // held before": a press gave its key a frame late and every frame it was
+  // held; the pad test catches that.)
   const std::uint32_t changed = held ^ pad_held_;
   pad_held_ = held;
   for (const PadRow& row : kPadRows) {

@@ -151,14 +151,19 @@ TEST(LibretroPad, PressesAreEdgesAndTheStickIsTheArrows) {
   LibretroInput input;
   std::vector<KeyEvent> keys;
   const steady_clock::time_point start{};
+  // The key comes in the frame the button goes down, and only then.
   input.Pad(1u << RETRO_DEVICE_ID_JOYPAD_B, 0, 0, start, keys);
-  input.Pad(1u << RETRO_DEVICE_ID_JOYPAD_B, 0, 0, start + milliseconds(16), keys);
+  EXPECT_EQ(keys, std::vector<KeyEvent>{Ch(13)}) << "the press";
+  for (int frame = 1; frame < 4; ++frame) input.Pad(1u << RETRO_DEVICE_ID_JOYPAD_B, 0, 0, start + frame * milliseconds(16), keys);
   EXPECT_EQ(keys, std::vector<KeyEvent>{Ch(13)}) << "a button held is one press";
+  input.Pad(0, 0, 0, start + milliseconds(64), keys);
+  input.Pad(1u << RETRO_DEVICE_ID_JOYPAD_START, 0, 0, start + milliseconds(80), keys);
+  EXPECT_EQ(keys, (std::vector<KeyEvent>{Ch(13), Ch(13)})) << "let go, and Start pressed";
   keys.clear();
-  input.Pad(0, -30000, 0, start + milliseconds(32), keys);
+  input.Pad(0, -30000, 0, start + milliseconds(96), keys);
   EXPECT_EQ(keys, std::vector<KeyEvent>{Ext(75)});
   keys.clear();
-  input.Repeat(start + milliseconds(600), keys);
+  input.Repeat(start + milliseconds(660), keys);
   EXPECT_EQ(keys, std::vector<KeyEvent>{Ext(75)}) << "a direction held repeats";
 }
 
