@@ -192,6 +192,7 @@ void Session::Start(platform::Presenter& presenter) {
   setup.shot_rules = config_.shot_rules;
   setup.enlarge_player_shots = config_.enlarge_player_shots;
   setup.data_folder = config_.data_folder;
+  setup.text_file = config_.text_file;
   machine_ = std::make_unique<platform::Machine>(presenter, setup);
   platform::Machine& m = *machine_;
 

@@ -45,6 +45,7 @@ struct SessionConfig {
   // The title files the game may read: no output may be one of them.
   std::vector<std::string> title_files = {"LOGO.DIZ"};
   std::string data_folder;        // the title text when the current directory has none
+  std::string text_file;          // the title text's file where the host names it (a frontend's content)
   platform::Console console;      // where the console text goes
   // The program's own run: SIGINT, SIGTERM and SIGHUP end it at the next ask
   // or wait; a closed pipe or a full file fails the write instead of ending it.
