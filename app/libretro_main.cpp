@@ -267,7 +267,7 @@ RETRO_API void retro_run(void) {
       if (input_state(0, RETRO_DEVICE_JOYPAD, 0, id)) held |= 1u << id;
     const int x = input_state(0, RETRO_DEVICE_ANALOG, RETRO_DEVICE_INDEX_ANALOG_LEFT, RETRO_DEVICE_ID_ANALOG_X);
     const int y = input_state(0, RETRO_DEVICE_ANALOG, RETRO_DEVICE_INDEX_ANALOG_LEFT, RETRO_DEVICE_ID_ANALOG_Y);
-    core->input.Pad(held, x, y, now, keys);
+    core->input.Pad(held, x, y, now, keys, run.stepper.line_read());
   }
   core->input.Repeat(now, keys);
   for (const platform::KeyEvent& key : keys) run.stepper.Deliver(key);
@@ -286,8 +286,8 @@ RETRO_API size_t retro_serialize_size(void) { return lr::kStateSize; }
 RETRO_API bool retro_serialize(void* data, size_t size) {
   if (!core || !core->run || size < lr::kStateSize) return false;
   const Run& run = *core->run;
-  return lr::WriteState(run.record.script(), run.record.asks(), run.stepper.frames_since_ask(), data,
-                        lr::kStateSize);
+  return lr::WriteState(run.record.script(), run.record.asks(), run.stepper.frames_since_ask(),
+                        core->input.pad_letter(), data, lr::kStateSize);
 }
 
 RETRO_API bool retro_unserialize(const void* data, size_t size) {
@@ -295,6 +295,7 @@ RETRO_API bool retro_unserialize(const void* data, size_t size) {
   auto state = lr::ReadState(data, std::min(size, lr::kStateSize));
   if (!state) return false;
   NewRun(std::move(state->script));
+  core->input.set_pad_letter(state->pad_letter);
   Run& run = *core->run;
   if (state->asks > 0 || state->frames_since_ask > 0) {
     // The record replayed at full speed to the frame the state was saved

@@ -125,6 +125,7 @@ void FrameStepper::Poll(Keyboard& keyboard, PumpReport& report) {
 void FrameStepper::Block(Keyboard& keyboard, PumpReport&, Clock::time_point, Clock::time_point, WaitFor) {
   // This wait ends the frame; the next one begins when the host steps again.
   ++frames_;
+  line_read_ = keyboard.EditingLine();
   if (keyboard.asks() != asks_) {
     asks_ = keyboard.asks();
     frames_since_ask_ = 0;

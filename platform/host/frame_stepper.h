@@ -74,6 +74,8 @@ class FrameStepper final : public Presenter, private EventPort {
   std::uint64_t frames() const { return frames_; }
   std::uint64_t asks() const { return asks_; }
   std::uint64_t frames_since_ask() const { return frames_since_ask_; }
+  // Whether the game was reading a line when the frame ended: a pad then enters letters.
+  bool line_read() const { return line_read_; }
 
   // The presenter contract.
   void Show(const ScreenState& screen) override;
@@ -128,6 +130,7 @@ class FrameStepper final : public Presenter, private EventPort {
   std::uint64_t frames_ = 0;
   std::uint64_t asks_ = 0;
   std::uint64_t frames_since_ask_ = 0;
+  bool line_read_ = false;
 };
 
 }  // namespace platform

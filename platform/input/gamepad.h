@@ -76,6 +76,11 @@ class GamepadTranslator {
     stepping_.reset();
     letter_.reset();
   }
+  // The letter the controller typed at the cursor (its place in the
+  // letters), if any: part of where a run stands, so a state brought back
+  // steps on from the same letter.
+  std::optional<int> letter() const { return letter_; }
+  void set_letter(std::optional<int> letter) { letter_ = letter; }
   // The repeats due at `now`; a game that did not look for a long while
   // gets one, not a burst.
   void Repeat(Clock::time_point now, std::vector<KeyEvent>& out);

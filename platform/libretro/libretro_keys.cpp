@@ -123,7 +123,7 @@ void LibretroInput::Key(bool down, unsigned keycode, char32_t character, std::ui
 }
 
 void LibretroInput::Pad(std::uint32_t held, int stick_x, int stick_y, Clock::time_point now,
-                        std::vector<KeyEvent>& out) {
+                        std::vector<KeyEvent>& out, bool line_read) {
   const std::size_t before = out.size();
   // The buttons that changed, by their bits. (Two bools per button compared
   // for equality came out of Debian's GCC 12.2 at -O2 as "skip a button not
@@ -135,12 +135,12 @@ void LibretroInput::Pad(std::uint32_t held, int stick_x, int stick_y, Clock::tim
     const std::uint32_t bit = std::uint32_t{1} << row.id;
     if (!(changed & bit)) continue;
     if (held & bit)
-      pad_.ButtonDown(kPort, row.button, now, out);
+      pad_.ButtonDown(kPort, row.button, now, out, line_read);
     else
       pad_.ButtonUp(kPort, row.button);
   }
-  pad_.Axis(kPort, kPadLeftX, stick_x, now, out);
-  pad_.Axis(kPort, kPadLeftY, stick_y, now, out);
+  pad_.Axis(kPort, kPadLeftX, stick_x, now, out, line_read);
+  pad_.Axis(kPort, kPadLeftY, stick_y, now, out, line_read);
   // Only the last thing pressed repeats: a pad's key ends a held key's repeat.
   if (out.size() > before) held_.Stop();
 }
@@ -153,6 +153,7 @@ void LibretroInput::Repeat(Clock::time_point now, std::vector<KeyEvent>& out) {
 void LibretroInput::LetGo() {
   held_.Stop();
   pad_.Removed(kPort);
+  pad_.StopRepeat();
   pad_held_ = 0;
 }
 

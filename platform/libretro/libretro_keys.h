@@ -34,12 +34,16 @@ class LibretroInput {
            KeyOutput& out);
   // The joypad of port 0 as it stands this frame: `held` a bit for each
   // RETRO_DEVICE_ID_JOYPAD_* id, `stick_x` and `stick_y` the left stick.
-  void Pad(std::uint32_t held, int stick_x, int stick_y, Clock::time_point now, std::vector<KeyEvent>& out);
+  void Pad(std::uint32_t held, int stick_x, int stick_y, Clock::time_point now, std::vector<KeyEvent>& out,
+           bool line_read = false);
   // The repeats due at `now`.
   void Repeat(Clock::time_point now, std::vector<KeyEvent>& out);
   // Every key and button held is let go (a state loaded: what was held
   // then is not held now).
   void LetGo();
+  // The letter the joypad typed at a line, kept in a state (see GamepadTranslator::letter).
+  std::optional<int> pad_letter() const { return pad_.letter(); }
+  void set_pad_letter(std::optional<int> letter) { pad_.set_letter(letter); }
 
  private:
   Typematic<unsigned> held_;  // by key code

@@ -33,11 +33,12 @@ void RunRecord::OnAsk(const std::optional<KeyEvent>& taken) {
   gap_ = 0;
 }
 
-bool WriteState(const ReplayScript& script, std::uint64_t asks, std::uint64_t frames_since_ask, void* out,
-                std::size_t size) {
+bool WriteState(const ReplayScript& script, std::uint64_t asks, std::uint64_t frames_since_ask,
+                std::optional<int> pad_letter, void* out, std::size_t size) {
   std::string text(kStateHeader);
   text += "asks " + std::to_string(asks) + "\n";
   text += "frames " + std::to_string(frames_since_ask) + "\n";
+  if (pad_letter && *pad_letter >= 0) text += "letter " + std::to_string(*pad_letter) + "\n";
   text += kReplayHeader;
   text += "\n";
   for (const ReplayEvent& e : script.events) {
@@ -65,6 +66,10 @@ std::optional<RunState> ReadState(const void* in, std::size_t size) {
   if (!asks || !frames) return std::nullopt;
   state.asks = *asks;
   state.frames_since_ask = *frames;
+  if (const auto letter = Field(text, "letter")) {
+    if (*letter >= 1000) return std::nullopt;
+    state.pad_letter = static_cast<int>(*letter);
+  }
   try {
     state.script = ParseReplay(text, "the state");
   } catch (const ReplayError&) {

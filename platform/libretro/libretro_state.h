@@ -7,7 +7,9 @@
 // back exactly. Loading replays the keys at full speed and goes on live.
 //
 // The block: the line "lander-state 1", the line "asks N", the line
-// "frames D", then the record as a replay file, then zero bytes to the end.
+// "frames D", the line "letter L" when the joypad had typed a letter at a
+// line (its place among the letters), then the record as a replay file,
+// then zero bytes to the end.
 #pragma once
 
 #include <cstddef>
@@ -59,11 +61,12 @@ struct RunState {
   ReplayScript script;
   std::uint64_t asks = 0;
   std::uint64_t frames_since_ask = 0;
+  std::optional<int> pad_letter;
 };
 
 // Writes the state into `size` bytes at `out`; false when it does not fit.
-bool WriteState(const ReplayScript& script, std::uint64_t asks, std::uint64_t frames_since_ask, void* out,
-                std::size_t size);
+bool WriteState(const ReplayScript& script, std::uint64_t asks, std::uint64_t frames_since_ask,
+                std::optional<int> pad_letter, void* out, std::size_t size);
 // Reads a state; nothing for bytes that are not one (or whose record asks
 // more than its asks).
 std::optional<RunState> ReadState(const void* in, std::size_t size);

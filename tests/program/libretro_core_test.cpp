@@ -268,7 +268,7 @@ TEST_F(LibretroCoreTest, ALongRunsStateComesBackToTheHeadlessPicture) {
   asks += 5;  // a few frames of the prompt's wait after the typed "n"
 
   std::vector<std::uint8_t> state(lr::kStateSize);
-  ASSERT_TRUE(lr::WriteState(keys, asks, 1, state.data(), state.size()));
+  ASSERT_TRUE(lr::WriteState(keys, asks, 1, std::nullopt, state.data(), state.size()));
 
   Core core(Logo());
   core.Run();
@@ -302,11 +302,11 @@ TEST_F(LibretroCoreTest, AStateRefusedLeavesTheRunAsItWas) {
   platform::ReplayScript keys;
   keys.events.push_back(platform::ReplayEvent::FromKey(platform::KeyEvent::Char(' '), 100));
   std::vector<std::uint8_t> state(lr::kStateSize);
-  ASSERT_TRUE(lr::WriteState(keys, 50, 1, state.data(), state.size()));
+  ASSERT_TRUE(lr::WriteState(keys, 50, 1, std::nullopt, state.data(), state.size()));
   EXPECT_FALSE(core.Load(state));
   // Too long a record for the block is refused when saving, never cut.
   for (int i = 0; i < 200000; ++i) keys.events.push_back(platform::ReplayEvent::FromKey(platform::KeyEvent::Char('a'), 0));
-  EXPECT_FALSE(lr::WriteState(keys, 300000, 1, state.data(), state.size()));
+  EXPECT_FALSE(lr::WriteState(keys, 300000, 1, std::nullopt, state.data(), state.size()));
   core.Run();
   EXPECT_FALSE(core.fe().picture.empty());
 }

@@ -168,3 +168,25 @@ TEST(LibretroPad, PressesAreEdgesAndTheStickIsTheArrows) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where the game reads a line, the joypad enters letters as the window's
+// controller does: Down at a new place is Z, Down again steps back to Y.
+TEST(LibretroPad, AtALineTheDpadEntersLetters) {
+  using namespace std::chrono;
+  LibretroInput input;
+  std::vector<KeyEvent> keys;
+  const steady_clock::time_point start{};
+  const std::uint32_t down = 1u << RETRO_DEVICE_ID_JOYPAD_DOWN;
+  input.Pad(down, 0, 0, start, keys, true);
+  input.Pad(0, 0, 0, start + milliseconds(16), keys, true);
+  input.Pad(down, 0, 0, start + milliseconds(32), keys, true);
+  EXPECT_EQ(keys, (std::vector<KeyEvent>{Ch('Z'), Ch(8), Ch('Y')}));
+  keys.clear();
+  input.Pad(0, 0, 0, start + milliseconds(48), keys, false);
+  input.Pad(down, 0, 0, start + milliseconds(64), keys, false);
+  EXPECT_EQ(keys, std::vector<KeyEvent>{Ext(80)}) << "away from a line Down is the arrow";
+}
+
+}  // namespace
