@@ -145,12 +145,20 @@ class Engine:
     def _pause(self):
         time.sleep(0.05)
 
+    def hold(self, held=True):
+        """Stops the browser's own process (not the page's) or lets it go on: a machine so busy that the browser
+        takes its time over what the page asks of it. The driver's commands wait while it is held."""
+        os.kill(self.browser_pid(), signal.SIGSTOP if held else signal.SIGCONT)
+
 
 class Chromium(Engine):
     """Headless Chromium over the DevTools protocol (browser.py)."""
 
     name = "chromium"
-    cannot = {}
+    cannot = {
+        "a held browser": "Chromium's page reaches the network through the browser's own process, so holding "
+                          "that holds the page too",
+    }
 
     def __init__(self, scratch, viewport=None):
         self.folder = tempfile.mkdtemp(prefix="downloads-", dir=scratch)
@@ -205,6 +213,9 @@ class Chromium(Engine):
     def _pause(self):
         self.browser.pump(0.1)
 
+    def browser_pid(self):
+        return self.browser.process.pid
+
     def problems(self, origin):
         problems = []
         for event in self.browser.events:
@@ -231,6 +242,8 @@ class Firefox(Engine):
     name = "firefox"
     cannot = {
         "touch": "Firefox's WebDriver BiDi emulates no touch screen (the page shows its touch controls on one only)",
+        "a held browser": "Firefox's page reaches the network through the browser's own process, so holding that "
+                          "holds the page too",
     }
 
     # A quiet profile: no first-run pages, no updates, reports or remote settings fetched from the network.
@@ -325,6 +338,9 @@ class Firefox(Engine):
                 return
             if reply.get("type") == "event":
                 self.events.append(reply)
+
+    def browser_pid(self):
+        return self.process.pid
 
     def navigate(self, url, timeout=60):
         self.send("browsingContext.navigate", {"context": self.context, "url": url, "wait": "complete"},
@@ -484,6 +500,14 @@ class WebKit(Engine):
         self._command("POST", "/window/rect", {"width": size[0], "height": size[1]})
         inner = self.evaluate("[innerWidth, innerHeight]")
         self._command("POST", "/window/rect", {"width": 2 * size[0] - inner[0], "height": 2 * size[1] - inner[1]})
+
+    def browser_pid(self):
+        """The MiniBrowser WebKitWebDriver started (its pages run in processes of their own)."""
+        for task in os.listdir(f"/proc/{self.driver.pid}/task"):
+            for child in open(f"/proc/{self.driver.pid}/task/{task}/children").read().split():
+                if os.path.basename(os.readlink(f"/proc/{child}/exe")) == "MiniBrowser":
+                    return int(child)
+        raise EngineError("webkit: no MiniBrowser")
 
     def navigate(self, url, timeout=60):
         self._command("POST", "/url", {"url": url}, timeout=timeout)

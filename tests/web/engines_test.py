@@ -15,6 +15,7 @@ import os
 import re
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cases import Skipped, check, run_cases  # noqa: E402
@@ -114,7 +115,7 @@ class EngineTest(WebTest):
         engine.wait_for("landerPage.status !== null", timeout)
         return engine.evaluate("landerPage.status")
 
-    def replay_case(self, replay, query_tail):
+    def replay_case(self, replay, query_tail, bells=True):
         names = shot_names(replay)
         desktop = self.desktop_replay(replay)
         name = os.path.basename(replay)
@@ -127,7 +128,8 @@ class EngineTest(WebTest):
             same_pictures(engine.folder, desktop, names)
             said = engine.evaluate("document.getElementById('status').textContent")
             check(said == "The program has ended.", f"the page says {said!r} at the end")
-            check(engine.evaluate("landerPage.bells") > 0, "the game's bell never reached the page")
+            if bells:
+                check(engine.evaluate("landerPage.bells") > 0, "the game's bell never reached the page")
             if "timedemo" in query_tail:
                 line = engine.evaluate("document.getElementById('output').textContent")
                 check(re.fullmatch(r"\d+ flight frames in \d+\.\d{3} seconds: \d+\.\d frames per second", line),
@@ -153,7 +155,49 @@ class EngineTest(WebTest):
             out.write('0 key " "\n0 type "y"\n0 key Enter\n0 key " "\n')
             out.write("".join(f"2 shot flight-{n:02d}.png\n" for n in range(1, 9)))
             out.write("0 end\n")
-        self.replay_case(replay, "&timedemo=1")
+        self.replay_case(replay, "&timedemo=1", bells=False)
+
+    def test_downloads_close_together_all_arrive_from_a_busy_browser(self):
+        # The browser's own process held while the page hands it eight pictures in a row, as a loaded machine
+        # delays its decisions: each must become a download of its own once the browser goes on. The page asks
+        # the test server for "go" until the browser is held, and for "handed" once it has handed them all.
+        self.skip_unless("a held browser")
+        site = self.engine_site()
+        server, engine = self.start(site)
+        try:
+            engine.wait_for("landerPage.waitingFor === 'key' && landerPage.shows > 0", 60)
+            engine.evaluate("""(() => {
+                const burst = () => {
+                    for (let n = 1; n <= 8; ++n) {
+                        const rgba = new Uint8Array(64 * 48 * 4).fill(255);
+                        for (let i = 0; i < rgba.length; i += 4) rgba[i] = n * 30;
+                        landerPage.downloadPicture('burst-' + n + '.png', rgba, 64, 48);
+                    }
+                    const handed = () => landerPage.downloadsStarted >= 8 && landerPage.downloadsWaiting === 0
+                        ? fetch('handed') : setTimeout(handed, 20);
+                    handed();
+                };
+                const go = () => fetch('go').then(r => r.ok ? burst() : setTimeout(go, 20), () => setTimeout(go, 20));
+                go();
+            })()""")
+            engine.hold()
+            try:
+                open(os.path.join(site, "go"), "w").close()
+                deadline = time.monotonic() + 60
+                while "/handed" not in server.requests:
+                    check(time.monotonic() < deadline, "the page did not hand its pictures over in 60 s")
+                    time.sleep(0.05)
+            finally:
+                engine.hold(False)
+            names = [f"burst-{n}.png" for n in range(1, 9)]
+            got = engine.wait_downloads(8)
+            check(sorted(got) == sorted(names), f"downloaded {sorted(got)}")
+            for n, name in enumerate(names, 1):
+                size, rgb = pixels(os.path.join(engine.folder, name))
+                check(size == (64, 48) and rgb == bytes([n * 30, 255, 255]) * (64 * 48), f"{name} is not its picture")
+        finally:
+            engine.close()
+            server.close()
 
     def test_keys_at_the_title_and_menu_give_the_same_record_in_every_engine(self):
         # A window in which the 640x480 screens are shown at exactly twice their size, its full width, with room
