@@ -537,9 +537,29 @@ class WebKit(Engine):
             {"type": "pointerMove", "x": x, "y": y, "origin": "viewport"},
             {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]}])
 
+    # The last bytes of a whole file of the page's: a PNG's closing chunk, a record's last line.
+    WHOLE = {".png": b"\x00\x00\x00\x00IEND\xaeB`\x82", ".replay": b" end\n"}
+
     def downloads(self):
-        # A download is written beside its name and takes the name once it is whole.
-        return sorted(name for name in os.listdir(self.folder) if not name.endswith(".wkdownload"))
+        # WebKitGTK writes a download under its own name as it comes and says nothing outside the window when it
+        # is done: a file is whole once it ends as the page's files of its kind end (any other kind once it is
+        # the same size twice running).
+        done, sizes = [], {}
+        for name in sorted(os.listdir(self.folder)):
+            path = os.path.join(self.folder, name)
+            ending = self.WHOLE.get(os.path.splitext(name)[1])
+            size = os.path.getsize(path)
+            if ending is None:
+                sizes[name] = size
+                if size and getattr(self, "_sizes", {}).get(name) == size:
+                    done.append(name)
+                continue
+            with open(path, "rb") as f:
+                f.seek(max(0, size - len(ending)))
+                if f.read() == ending:
+                    done.append(name)
+        self._sizes = sizes
+        return done
 
     def problems(self, origin):
         problems = self.evaluate("window.engineWatch ? engineWatch.problems : ['the page was not watched']")
