@@ -45,8 +45,8 @@ for _letter in "abcdefghijklmnopqrstuvwxyz":
 _AWAIT = ("Promise.resolve().then(() => ({expr})).then("
           "v => JSON.stringify({{value: v === undefined ? null : v}}), e => JSON.stringify({{error: String(e)}}))")
 
-# A page expression, tried in the page until it is true or the deadline (ms) passes: once an animation frame, or
-# each 20 ms where there is none (a timedemo's page, a hidden tab); the first true value, or {timeout: the last, and what the page was at}.
+# A page expression, tried in the page every 20 ms until it is true or the deadline (ms) passes: the first true
+# value, or {timeout: the last value, and what the page was at}.
 _POLL = """new Promise(resolve => {{
   const deadline = performance.now() + {ms};
   const poll = () => Promise.resolve().then(() => ({expr})).then(v => {{
@@ -186,10 +186,6 @@ class Chromium(Engine):
         if "error" in found:
             raise EngineError(f"chromium: {expression}: {found['error']}")
         return found["value"]
-
-    def wait_for(self, expression, timeout):
-        # The protocol's own answers come while the page runs; its wait is the page's state, polled.
-        return super().wait_for(expression, timeout)
 
     def key(self, key):
         code, text, key_code, _ = KEYS[key]
