@@ -127,6 +127,17 @@ class Engine:
                              f"(document.getElementById({element_id!r}).getBoundingClientRect())")
         self._click_at(x, y)
 
+    def tap(self, element_id):
+        """A finger's tap in the middle of the page's element of that id, on a touch screen."""
+        x, y = self.evaluate(f"(b => [Math.round(b.left + b.width / 2), Math.round(b.top + b.height / 2)])"
+                             f"(document.getElementById({element_id!r}).getBoundingClientRect())")
+        self._tap_at(x, y)
+
+    def _tap_at(self, x, y):
+        self._actions([{"type": "pointer", "id": "finger", "parameters": {"pointerType": "touch"}, "actions": [
+            {"type": "pointerMove", "x": x, "y": y, "origin": "viewport"},
+            {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]}])
+
     def downloads(self):
         """The names of the downloads completed so far, in the folder `self.folder`."""
         raise NotImplementedError
@@ -191,6 +202,14 @@ class Chromium(Engine):
         code, text, key_code, _ = KEYS[key]
         self.browser.key(key, code, text, 0, key_code)
 
+    def _tap_at(self, x, y):
+        # Chromium's touch events, on the touch screen it emulates once asked (before the page opens).
+        self.browser.send("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+        self.browser.send("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+    def touch_screen(self):
+        self.browser.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+
     def _click_at(self, x, y):
         for kind in ("mousePressed", "mouseReleased"):
             self.browser.send("Input.dispatchMouseEvent",
@@ -237,7 +256,6 @@ class Firefox(Engine):
 
     name = "firefox"
     cannot = {
-        "touch": "Firefox's WebDriver BiDi emulates no touch screen (the page shows its touch controls on one only)",
         "a held browser": "Firefox's page reaches the network through the browser's own process, so holding that "
                           "holds the page too",
     }
@@ -338,6 +356,9 @@ class Firefox(Engine):
     def browser_pid(self):
         return self.process.pid
 
+    def touch_screen(self):
+        pass  # BiDi's touch pointer is a finger on the page as it is
+
     def navigate(self, url, timeout=60):
         self.send("browsingContext.navigate", {"context": self.context, "url": url, "wait": "complete"},
                   timeout=timeout)
@@ -432,7 +453,7 @@ class WebKit(Engine):
     name = "webkit"
     MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
     cannot = {
-        "touch": "WebKitWebDriver emulates no touch screen (the page shows its touch controls on one only)",
+        "touch": "WebKitWebDriver gives a touch pointer's actions as the mouse's, so the page sees no finger",
     }
     # The page itself notes its console and its requests: WebKitWebDriver shows neither.
     watches_itself = True

@@ -62,7 +62,7 @@ class EngineTest(WebTest):
                 out.write(text[:first] + "<script>" + PAGE_WATCH + "</script>\n" + text[first:])
         return folder
 
-    def start(self, site, query="", viewport=None):
+    def start(self, site, query="", viewport=None, touch=False):
         server = PageServer(site)
         try:
             engine = self.engine_class(self.scratch, viewport)
@@ -70,6 +70,8 @@ class EngineTest(WebTest):
             server.close()
             raise
         try:
+            if touch:
+                engine.touch_screen()
             engine.navigate(server.url("index.html" + query))
         except Exception:
             engine.close()
@@ -284,20 +286,16 @@ class EngineTest(WebTest):
             server.close()
 
     def test_a_tap_on_the_picture_is_a_key(self):
+        # A finger on the picture at the title: the page shows its touch controls, and the menu asks.
         self.skip_unless("touch")
-        server, engine = self.start(self.engine_site())
+        server, engine = self.start(self.engine_site(), touch=True)
         try:
-            browser = engine.browser
-            browser.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
-            engine.navigate(server.url("index.html"))
             engine.wait_for("landerPage.waitingFor === 'key' && landerPage.shows > 0", 60)
-            x, y = engine.evaluate("(b => [b.left + b.width / 2, b.top + b.height / 2])"
-                                   "(document.getElementById('screen').getBoundingClientRect())")
-            browser.send("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
-            browser.send("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+            engine.tap("screen")
             engine.wait_for("landerPage.editing && landerPage.waitingFor === 'key'", 60)
             check(engine.evaluate("document.documentElement.classList.contains('touch')"),
                   "a touch showed no touch controls")
+            self.clean(engine, server)
         finally:
             engine.close()
             server.close()
