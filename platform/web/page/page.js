@@ -240,29 +240,44 @@
   }
 
   // Downloads go one at a time, a little apart: a browser drops downloads
-  // that a page starts in a burst (a replay's shots in a timedemo).
+  // that a page starts in a burst (a replay's shots in a timedemo). Each
+  // starts from a hidden frame of its own: a download is a navigation of
+  // the frame it starts in until the browser has decided to save it, and a
+  // browser busy deciding (WebKit on a loaded machine) lets the frame's
+  // next navigation cancel it. The frame and the file's URL go a minute on.
   var kDownloadGap = 100;
   var downloads = [];
   var downloading = false;
   function nextDownload() {
     var next = downloads.shift();
+    page.downloadsWaiting = downloads.length;
     if (!next) {
       downloading = false;
       return;
     }
     downloading = true;
     var url = URL.createObjectURL(next.blob);
-    var link = document.createElement('a');
+    var frame = document.createElement('iframe');
+    frame.hidden = true;
+    document.body.appendChild(frame);
+    var link = frame.contentDocument.createElement('a');
     link.href = url;
     link.download = next.name;
-    document.body.appendChild(link);
+    frame.contentDocument.body.appendChild(link);
     link.click();
-    link.remove();
-    setTimeout(function () { URL.revokeObjectURL(url); }, 60000);
+    ++page.downloadsStarted;
+    setTimeout(function () {
+      URL.revokeObjectURL(url);
+      frame.remove();
+    }, 60000);
     setTimeout(nextDownload, kDownloadGap);
   }
+  // What the tests read: the downloads handed to the browser, and those still to go.
+  page.downloadsStarted = 0;
+  page.downloadsWaiting = 0;
   function downloadBlob(name, blob) {
     downloads.push({ name: name, blob: blob });
+    page.downloadsWaiting = downloads.length;
     if (!downloading) nextDownload();
   }
   page.downloadBytes = function (name, bytes, type) {
