@@ -755,6 +755,13 @@ std::string SettingsFolder() {
   return roaming.empty() ? std::string() : roaming + "/Lander";
 }
 
+std::string StateFolder() {
+  const std::string local = SlashedKnownFolder(FOLDERID_LocalAppData);
+  return local.empty() ? std::string() : local + "/Lander";
+}
+
+bool SyncToDisk(std::FILE* out) { return out && std::fflush(out) == 0 && ::_commit(::_fileno(out)) == 0; }
+
 std::string PicturesFolder() { return SlashedKnownFolder(FOLDERID_Pictures); }
 
 bool HasGraphicsDevice() {
