@@ -47,10 +47,10 @@ const OptionRow kOptionRows[] = {
     {"version", false, [](Reading& r, const std::string&) { r.version = true; }},
     {"headless", false, [](Reading& r, const std::string&) { r.options.headless = true; }},
     {"timedemo", false, [](Reading& r, const std::string&) { r.options.timedemo = true; }},
-    {"resume", false, [](Reading& r, const std::string&) { r.options.resume = true; }},
     {"replay", true, [](Reading& r, const std::string& v) { r.options.replay = v; }},
     {"record", true, [](Reading& r, const std::string& v) { r.options.record = v; }},
     {"trace", true, [](Reading& r, const std::string& v) { r.options.trace = v; }},
+    {"resume", false, [](Reading& r, const std::string&) { r.options.resume = true; }},
     {"fps", true,
      [](Reading& r, const std::string& v) {
        if (auto fps = WholeNumber(v, kMinFps, kMaxFps)) {

@@ -196,6 +196,8 @@ class GameWindowTest : public ::testing::Test {
     if (!presenter_.empty()) spec.env.push_back({"LANDER_PRESENTER", presenter_});
     // The player's settings file is the run's own (none unless a test makes one).
     spec.env.push_back({"XDG_CONFIG_HOME", dir_ + "/config"});
+    // So is the folder the window keeps its run in.
+    spec.env.push_back({"XDG_STATE_HOME", dir_ + "/state"});
     spec.env.insert(spec.env.end(), env.begin(), env.end());
     spec.dir = dir_;
     spec.stdout_path = dir_ + "/stdout.txt";
