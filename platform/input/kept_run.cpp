@@ -50,12 +50,12 @@ ReplayScript ParseKeptRun(std::string_view bytes, const std::string& name, const
   if (kept_by != version) {
     throw ReplayError(name, 2, "kept by lander " + std::string(kept_by).substr(0, 40) + ", and this is lander " + version);
   }
-  // The keys up to an end, should a record that ended be here.
+  // The keys up to an end, should a record that ended be here, and the asks to that end.
+  std::uint64_t left_at = AsksBeforeEnd(script);
   std::size_t keys = 0;
   while (keys < script.events.size() && script.events[keys].kind != ReplayEvent::kEnd) ++keys;
   script.events.resize(keys);
-  std::uint64_t left_at = AsksBeforeEnd(script);
-  const std::uint64_t keyed = left_at;
+  const std::uint64_t keyed = AsksBeforeEnd(script);
   for (std::size_t at = 0; at < bytes.size();) {
     std::size_t next = bytes.find('\n', at);
     if (next == std::string_view::npos) next = bytes.size();
