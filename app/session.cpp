@@ -154,12 +154,13 @@ bool Session::Prepare(int* status) {
   if (config_.keys == SessionConfig::Keys::kWindow && !config_.keep_folder.empty()) {
     const std::string path = config_.keep_folder + "/" + platform::kKeptRunFile;
     platform::KeptRun kept = platform::LoadKeptRun(path, config_.keep_version);
-    if (!config_.resume) {
+    // Said once: a run to come back to, or why the one kept cannot.
+    if (kept.found && !kept.script) {
+      Say("the run left unfinished cannot come back: " + platform::ShownName(kept.why) + "; a new one starts");
+    } else if (!config_.resume) {
       if (kept.found) Say("a run was left unfinished; lander --resume comes back to it");
     } else if (!kept.found) {
       Say("there is no run to come back to; a new one starts");
-    } else if (!kept.script) {
-      Say("the run left unfinished cannot come back: " + platform::ShownName(kept.why) + "; a new one starts");
     } else {
       p.kept = std::move(kept.script);
     }
@@ -249,6 +250,7 @@ void Session::Start(platform::Presenter& presenter) {
       if (p.kept) {
         p.back = std::make_unique<platform::ReplayThenLive>(std::move(*p.kept));
         // Back where the player left: from this ask the run that came back is the kept one.
+        if (p.keeper) p.keeper->WaitForHandOver();
         p.back->WhenLive([keeper = p.keeper.get()] {
           if (keeper) keeper->TakeOver();
         });

@@ -137,7 +137,7 @@ void RunKeeper::OnAsk(const std::optional<KeyEvent>& taken) {
   // A full disk is said once by the output; what is there stays as the last good record.
   if (recorder_->failed() || marks_->failed()) return Stop(false);
   if (!taken_over_) {
-    if (recorder_->gap() == 0) TakeOver();
+    if (first_key_takes_over_ && recorder_->gap() == 0) TakeOver();
     return;
   }
   const auto now = std::chrono::steady_clock::now();

@@ -65,8 +65,12 @@ class RunKeeper : public AskObserver {
   // Makes the folder and the new file; false with the reason when it cannot.
   bool Open(std::string* why);
   void OnAsk(const std::optional<KeyEvent>& taken) override;
-  // The new record becomes the kept run (once).
+  // The new record becomes the kept run (once): at the first key of a new
+  // run, or, after WaitForHandOver, only when TakeOver is called (a run that
+  // comes back, at its first live ask: the kept run it is played from stays
+  // whole while it catches up).
   void TakeOver();
+  void WaitForHandOver() { first_key_takes_over_ = false; }
   // The game was left before its end (the window closed, a signal): the
   // last ask is written and the file sent to the disk.
   void Left();
@@ -86,6 +90,7 @@ class RunKeeper : public AskObserver {
   std::FILE* out_ = nullptr;
   std::string temp_;
   bool taken_over_ = false;
+  bool first_key_takes_over_ = true;
   std::unique_ptr<Recorder> recorder_;
   std::unique_ptr<LineOutput> marks_;
   std::size_t events_ = 0;

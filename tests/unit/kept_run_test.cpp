@@ -185,3 +185,28 @@ TEST(RunKeeper, AFolderThatCannotBeMadeIsSaid) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run that comes back replays the kept run's keys first: the kept run
+// stays whole until the hand-over, however many keys the catch-up plays.
+TEST(RunKeeper, ARunThatComesBackTakesTheKeptRunsPlaceOnlyAtTheHandOver) {
+  testing_support::TempFolder folder;
+  const std::string older = kHead + "7 key Up\n3 key Left\n";
+  folder.Write("run.replay", older);
+  platform::RunKeeper keeper(folder.path().string(), "9.9");
+  std::string why;
+  ASSERT_TRUE(keeper.Open(&why)) << why;
+  keeper.WaitForHandOver();
+  Asks(keeper, 7, KeyEvent::Ext(72));
+  EXPECT_EQ(testing_support::Slurp(folder.path() / "run.replay"), older);
+  Asks(keeper, 3, KeyEvent::Ext(75));
+  keeper.TakeOver();
+  Asks(keeper, 2, KeyEvent::Ext(77));
+  keeper.Left();
+  EXPECT_EQ(ReadKept(testing_support::Slurp(folder.path() / "run.replay")).keys,
+            (std::vector<std::string>{"7 Up", "3 Left", "2 Right"}));
+  EXPECT_EQ(Files(folder), std::vector<std::string>{"run.replay"});
+}
+
+}  // namespace
