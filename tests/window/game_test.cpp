@@ -892,3 +892,36 @@ INSTANTIATE_TEST_SUITE_P(Moments, GameResumeTest, ::testing::ValuesIn(LeftCases(
                          [](const auto& info) { return std::string(info.param.stage_name); });
 
 }  // namespace
+
+namespace {
+
+// A kept run the game cannot come back to is said once, and a new run
+// starts at the title; its first key takes the bad run's place.
+TEST_F(GameWindowTest, ABrokenOrForeignKeptRunStartsAfreshWithItsReason) {
+  const Waits& w = *waits_;
+  const std::pair<const char*, const char*> kept_runs[] = {
+      {"lander-replay 1\n# kept by lander 0.0.1\n0 key \" \"\n", "kept by lander 0.0.1, and this is lander "},
+      {"\x89PNG\r\n", "not a replay file"},
+  };
+  for (const auto& [bytes, why] : kept_runs) {
+    const std::string state = Dir("bad-kept-state");
+    fs::create_directories(state + "/lander");
+    std::ofstream(state + "/lander/run.replay", std::ios::binary) << bytes;
+    Start("bad-kept", {"--resume"}, {{"XDG_STATE_HOME", state}});
+    ASSERT_TRUE(WaitForWindow());
+    ASSERT_TRUE(WaitUntilShows(w.title, "title"));
+    ASSERT_TRUE(Press("space"));
+    ASSERT_TRUE(WaitUntilChangesFrom(w.title, "the title"));
+    ASSERT_TRUE(x_->RequestClose(window_));
+    EXPECT_EQ(End(5000), 0) << Why();
+    const std::string said = ReadFile(dir_ + "/stdout.txt");
+    EXPECT_EQ(said.rfind("lander: the run left unfinished cannot come back: ", 0), 0u) << said;
+    EXPECT_NE(said.find(why), std::string::npos) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << "said more than once: " << said;
+    const std::string kept = ReadFile(state + "/lander/run.replay");
+    EXPECT_NE(kept.find(" key \" \"\n"), std::string::npos) << kept;
+    EXPECT_EQ(kept.find("0.0.1"), std::string::npos) << kept;
+  }
+}
+
+}  // namespace
