@@ -8,6 +8,7 @@
 
 #include "platform/input/kept_run.h"
 #include "platform/input/replay_then_live.h"
+#include "platform/system/system.h"
 #include "support/files.h"
 
 namespace {
@@ -207,6 +208,31 @@ TEST(RunKeeper, ARunThatComesBackTakesTheKeptRunsPlaceOnlyAtTheHandOver) {
   EXPECT_EQ(ReadKept(testing_support::Slurp(folder.path() / "run.replay")).keys,
             (std::vector<std::string>{"7 Up", "3 Left", "2 Right"}));
   EXPECT_EQ(Files(folder), std::vector<std::string>{"run.replay"});
+}
+
+}  // namespace
+
+namespace {
+
+// The state folder by the freedesktop rule: $XDG_STATE_HOME when it is an
+// absolute folder, a relative one being nobody's folder; else ~/.local/state.
+TEST(StateFolder, XdgStateHomeWhenAbsoluteElseTheHomesLocalState) {
+  struct Case {
+    const char* home;
+    const char* xdg;
+    const char* folder;
+  };
+  const Case cases[] = {
+      {"/home/ann", "", "/home/ann/.local/state"},
+      {"/home/ann", "/var/state/ann", "/var/state/ann"},
+      {"/home/ann", "state", "/home/ann/.local/state"},
+      {"/home/ann", "./state", "/home/ann/.local/state"},
+      {"", "/var/state/ann", "/var/state/ann"},
+      {"", "state", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::system::StateHome(c.home, c.xdg), c.folder) << c.home << " " << c.xdg;
+  }
 }
 
 }  // namespace
