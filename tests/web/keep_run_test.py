@@ -229,8 +229,10 @@ class KeepRunTest(WebTest):
             self.came_back(b)
             check('key "c"' in b.evaluate("landerKeepRun.cameBackTo"), "the third tab did not come back to the free run")
             # "New run": this tab's run is dropped, and the page starts from the title.
+            b.events = [e for e in b.events if e.get("method") != "Page.loadEventFired"]
             b.evaluate("document.getElementById('new-run').click()")
             b.wait_event("Page.loadEventFired", 30)
+            b.wait_for("window.landerKeepRun && landerKeepRun.id !== null", 30)
             self.at_prompt(b, 0)
             check(b.evaluate("landerKeepRun.cameBackTo") is None, "New run came back to a kept run")
             runs = kept_runs(b)
