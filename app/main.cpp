@@ -114,6 +114,15 @@ int RunGame(int argc, char** argv) {
   if (!options.record.empty() && config.keys == app::SessionConfig::Keys::kStdin) {
     return UsageError("--record writes the keys of the keyboard, but standard input is redirected");
   }
+  if (options.resume && config.keys != app::SessionConfig::Keys::kWindow) {
+    return UsageError("--resume comes back to a run played in the window; it does not go with --replay or redirected standard input");
+  }
+  // The window keeps its run as it is played, so that it can come back.
+  if (config.keys == app::SessionConfig::Keys::kWindow) {
+    config.keep_folder = platform::system::StateFolder();
+    config.keep_version = app::Version();
+    config.resume = options.resume;
+  }
   config.record = options.record;
   config.trace = options.trace;
   config.fps = options.fps;

@@ -51,6 +51,7 @@ const OptionRow kOptionRows[] = {
     {"replay", true, [](Reading& r, const std::string& v) { r.options.replay = v; }},
     {"record", true, [](Reading& r, const std::string& v) { r.options.record = v; }},
     {"trace", true, [](Reading& r, const std::string& v) { r.options.trace = v; }},
+    {"resume", false, [](Reading& r, const std::string&) { r.options.resume = true; }},
     {"fps", true,
      [](Reading& r, const std::string& v) {
        if (auto fps = WholeNumber(v, kMinFps, kMaxFps)) {
@@ -245,6 +246,7 @@ std::vector<std::string> OptionNames() {
 
 std::string UsageText() {
   return "usage: lander [--fps N] [--record FILE] [--replay FILE] [--headless] [--timedemo] [--trace FILE]\n"
+         "              [--resume]\n"
          "              [--fullscreen] [--scale N] [--mute] [--no-hold] [--presenter=auto|card|framebuffer]\n"
          "              [--screenshot-dir DIR] [--allow-shot-paths] [--config FILE | --no-config]\n"
          "       lander [WINDOW OPTIONS] [--config FILE] --write-config\n"
@@ -269,6 +271,8 @@ std::string HelpText() {
          "  --timedemo       with --headless --replay: run as fast as possible and\n"
          "                   print the flight frames per second at the end\n"
          "  --trace FILE     write one JSON line for every flight frame to FILE\n"
+         "  --resume         come back to the run the window left unfinished (kept\n"
+         "                   in $XDG_STATE_HOME/lander/, default ~/.local/state/lander/)\n"
          "  --fullscreen     start on the whole screen\n"
          "  --scale N        window size as N times 640x480, 1 to 16 (default: the\n"
          "                   largest that fits the screen)\n"

@@ -26,6 +26,7 @@ constexpr int kLongIdleTicks = 15;
 // every 50 ms, checked for every 1024 asks (a few hundred microseconds).
 constexpr std::uint64_t kCatchUpBreathAsks = 1024;
 constexpr auto kCatchUpBreath = std::chrono::milliseconds(50);
+constexpr auto kCatchUpTurn = std::chrono::milliseconds(1);
 }  // namespace
 
 Clock::duration TickPeriod(int fps) {
@@ -160,13 +161,15 @@ void Pacer::Asked() {
 
 void Pacer::CatchUpBreath() {
   // A long run takes seconds to catch up: now and then the window's events
-  // are answered, so that closing it ends the game at once. What was typed
-  // or asked for meanwhile was aimed at a picture nobody saw, and is dropped.
+  // are answered, so that closing it ends the game at once, and a port whose
+  // display runs on the game's thread (the page) gets a moment of its own.
+  // What was typed or asked for meanwhile was aimed at a picture nobody saw,
+  // and is dropped.
   if (++catch_up_asks_ % kCatchUpBreathAsks != 0) return;
   const auto now = presenter_.Now();
   if (now - last_breath_ < kCatchUpBreath) return;
   last_breath_ = now;
-  const PumpReport report = presenter_.Pump(keyboard_, now, false);
+  const PumpReport report = presenter_.Pump(keyboard_, now + kCatchUpTurn, false);
   if (report.stop) throw ProgramExit{*report.stop};
 }
 

@@ -150,6 +150,9 @@ Failure RenameNoReplace(const std::string& from, const std::string& to);
 // file there; kExists when a folder that is not empty is in the way, kOther
 // for any other failure.
 Failure RenameReplacing(const std::string& from, const std::string& to);
+// Sends what `out` holds to the disk itself, so that it outlives the
+// machine going down; false when it could not be.
+bool SyncToDisk(std::FILE* out);
 // Removes the file `path`; false when it cannot (it is not there, say).
 bool RemoveFile(const std::string& path);
 // Makes the folder `path` and those above it that are missing; a failure is
@@ -293,6 +296,15 @@ std::string SettingsFolder();
 // relative one being no folder of the player's; else `home`/.config; empty
 // when neither tells.
 std::string ConfigFolder(const std::string& home, std::string_view xdg_config_home);
+// The folder the game keeps what it must remember between runs in (the run
+// left unfinished): on Linux $XDG_STATE_HOME/lander when that is an absolute
+// folder, else ~/.local/state/lander; on Windows %LOCALAPPDATA%\Lander.
+// Empty when nothing tells.
+std::string StateFolder();
+// The freedesktop rule for it, on any system: `xdg_state_home` when it is
+// absolute (a relative one is no folder of the player's), else
+// `home`/.local/state; empty when neither tells.
+std::string StateHome(const std::string& home, std::string_view xdg_state_home);
 // The folder the system itself keeps for the user's pictures, as the system
 // writes it (on Windows with '\\'); empty where the user's own settings say
 // instead (on Linux the user-dirs file, which the game reads).

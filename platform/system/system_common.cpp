@@ -94,6 +94,11 @@ std::string WithTextFileLineEnds(std::string_view text) {
   return out;
 }
 
+std::string StateHome(const std::string& home, std::string_view xdg_state_home) {
+  if (!xdg_state_home.empty() && xdg_state_home[0] == '/') return std::string(xdg_state_home);
+  return home.empty() ? std::string() : home + "/.local/state";
+}
+
 bool FolderWithoutLinks::Open(const std::string& folder, std::string* reason) {
   if (handle_ != -1) CloseFolderHandle(handle_);
   handle_ = -1;

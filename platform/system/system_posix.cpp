@@ -465,6 +465,14 @@ std::string SettingsFolder() {
   return config.empty() ? std::string() : config + "/lander";
 }
 
+std::string StateFolder() {
+  const char* xdg = std::getenv("XDG_STATE_HOME");
+  const std::string state = StateHome(HomeFolder(), xdg ? xdg : "");
+  return state.empty() ? std::string() : state + "/lander";
+}
+
+bool SyncToDisk(std::FILE* out) { return out && std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0; }
+
 std::string PicturesFolder() { return {}; }
 
 NameUse UseOfName(std::string_view) {

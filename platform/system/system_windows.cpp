@@ -943,6 +943,13 @@ NameUse UseOfName(std::string_view path) {
   return IsDeviceLeaf(rest.substr(leaf)) ? NameUse::kDevice : NameUse::kFile;
 }
 
+std::string StateFolder() {
+  const std::string local = FolderOfKnown(FOLDERID_LocalAppData);
+  return local.empty() ? std::string() : InFolder(local, "Lander");
+}
+
+bool SyncToDisk(std::FILE* out) { return out && std::fflush(out) == 0 && ::_commit(::_fileno(out)) == 0; }
+
 bool HasGraphicsDevice() {
   // Every Windows draws through its display adapter's driver.
   return true;

@@ -19,6 +19,7 @@
 #include "platform/display/picture.h"
 #include "platform/display/screen_state.h"
 #include "platform/display/text_cells.h"
+#include "platform/input/kept_run.h"
 #include "platform/input/replay.h"
 #include "support/window/xvfb.h"
 
@@ -199,6 +200,8 @@ class GameWindowTest : public ::testing::Test {
     if (!presenter_.empty()) spec.env.push_back({"LANDER_PRESENTER", presenter_});
     // The player's settings file is the run's own (none unless a test makes one).
     spec.env.push_back({"XDG_CONFIG_HOME", dir_ + "/config"});
+    // So is the folder the window keeps its run in.
+    spec.env.push_back({"XDG_STATE_HOME", dir_ + "/state"});
     spec.env.insert(spec.env.end(), env.begin(), env.end());
     spec.dir = dir_;
     spec.stdout_path = dir_ + "/stdout.txt";
@@ -849,6 +852,168 @@ TEST_F(GameWindowTest, TheScaleIsLoweredToFitTheScreenAndKeptAtEitherEndOfWhatFi
     ASSERT_TRUE(x_->RequestClose(window_));
     EXPECT_EQ(End(10000), 0) << Why();
     EXPECT_EQ(ReadFile(dir_ + "/stderr.txt"), c.said);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Where a run is left, and how: a moment of the game, and the window closed
+// or the game killed there, at once or some way into it.
+struct LeftCase {
+  const char* name;
+  Stage stage;
+  int signal;     // 0: closed by the window manager
+  int later_ms;   // how long after reaching the moment
+};
+
+const LeftCase kLeftCases[] = {
+    {"KilledAtTheMenuWithLettersTyped", Stage::kLineInput, SIGKILL, 0},
+    {"ClosedAtTheTitle", Stage::kKeyWait, 0, 0},
+    {"KilledInFlight", Stage::kFlight, SIGKILL, 0},
+    {"KilledLaterInFlight", Stage::kFlight, SIGKILL, 700},
+    {"ClosedInFlight", Stage::kFlight, 0, 300},
+    {"TermedInFlight", Stage::kFlight, SIGTERM, 1300},
+};
+
+class GameResumeTest : public GameEndTest {};
+
+// The run's kept record with a picture taken at the ask it was left at.
+std::string WithPictureAtTheEnd(const std::string& kept, const std::string& version) {
+  const platform::ReplayScript script = platform::ParseKeptRun(kept, "run.replay", version);
+  return kept.substr(0, kept.rfind('\n') + 1) + std::to_string(script.events.back().gap) + " shot left.png\n0 end\n";
+}
+
+TEST_P(GameResumeTest, ALeftRunComesBackToItsPictureAndGoesOnToTheSameRecord) {
+  const LeftCase& c = *std::find_if(std::begin(kLeftCases), std::end(kLeftCases),
+                                    [&](const LeftCase& l) { return std::string(l.name) == GetParam().stage_name; });
+  const Waits& w = *waits_;
+  Start(std::string("left-") + c.name, {"--no-hold"});
+  const std::string state = dir_ + "/state";
+  ASSERT_TRUE(WaitForWindow());
+  PlayTo(c.stage);
+  if (HasFatalFailure()) return;
+  if (c.stage == Stage::kKeyWait) {
+    // A key is what makes a run worth keeping: the menu's first lines.
+    ASSERT_TRUE(Press("space"));
+    ASSERT_TRUE(WaitUntilChangesFrom(w.title, "the title"));
+  }
+  if (c.stage == Stage::kLineInput) {
+    for (const char* key : {"a", "b"}) ASSERT_TRUE(Press(key));
+    ASSERT_TRUE(WaitUntilChangesFrom(w.menu, "the menu"));
+  }
+  if (c.stage == Stage::kFlight) {
+    ASSERT_TRUE(Press("Up"));
+    ASSERT_TRUE(Press("Left"));
+  }
+  std::this_thread::sleep_for(milliseconds(c.later_ms));  // a moment of the game, not a wait for it
+  if (c.signal)
+    ASSERT_EQ(kill(pid_, c.signal), 0);
+  else
+    ASSERT_TRUE(x_->RequestClose(window_));
+  End(5000);
+  const std::string kept_file = state + "/lander/run.replay";
+  const std::string kept = ReadFile(kept_file);
+  ASSERT_FALSE(kept.empty()) << "nothing was kept" << Why();
+  const std::string version = kept.substr(kept.find("# kept by lander ") + 17, kept.find('\n', kept.find("# kept")) -
+                                                                                   kept.find("# kept") - 17);
+
+  // The picture the kept run replays to, headless, at the ask it was left at.
+  const std::string again = Dir(std::string("left-replayed-") + c.name);
+  std::ofstream(again + "/left.replay") << WithPictureAtTheEnd(kept, version);
+  ASSERT_EQ(RunHeadless(again, "left.replay"), 0) << ReadFile(again + "/stderr.txt");
+  Capture left;
+  std::string why;
+  ASSERT_TRUE(testing_support::ReadPng(again + "/left.png", left, &why)) << why;
+
+  // Started without --resume: it says once that there is a run to come
+  // back to, and a window closed before any key leaves that run alone.
+  Start(std::string("left-told-") + c.name, {"--no-hold"}, {{"XDG_STATE_HOME", state}});
+  ASSERT_TRUE(WaitForWindow());
+  ASSERT_TRUE(WaitUntilShows(w.title, "title"));
+  ASSERT_TRUE(x_->RequestClose(window_));
+  EXPECT_EQ(End(5000), 0);
+  const std::string told = ReadFile(dir_ + "/stdout.txt");
+  const std::string line = "lander: a run was left unfinished; lander --resume comes back to it\n";
+  EXPECT_EQ(told.find(line), told.rfind(line)) << told;
+  EXPECT_NE(told.find(line), std::string::npos) << told;
+  EXPECT_EQ(ReadFile(kept_file), kept);
+
+  // With --resume: back to that picture, and on from there.
+  Start(std::string("left-back-") + c.name, {"--no-hold", "--resume", "--record", "whole.replay"},
+        {{"XDG_STATE_HOME", state}});
+  ASSERT_TRUE(WaitForWindow());
+  if (c.stage != Stage::kFlight) {
+    ASSERT_TRUE(WaitUntilShows(left, "left"));
+  }
+  if (c.stage == Stage::kLineInput) {
+    ASSERT_TRUE(Press("Escape"));
+  }
+  if (c.stage == Stage::kFlight) {
+    ASSERT_TRUE(WaitUntilChangesFrom(left, "the picture left"));
+    ASSERT_TRUE(Press("Escape"));
+  }
+  ASSERT_TRUE(WaitUntilShows(w.menu, "menu"));
+  ASSERT_TRUE(Press("n"));
+  ASSERT_TRUE(Press("Return"));
+  EXPECT_EQ(End(10000), 0) << Why();
+  // A run that ended is not kept; its record is the whole run, the part
+  // that came back included, and replays headless to the end.
+  EXPECT_FALSE(fs::exists(kept_file));
+  const std::string whole = ReadFile(dir_ + "/whole.replay");
+  const platform::ReplayScript kept_script = platform::ParseReplay(kept, "run.replay");
+  const platform::ReplayScript whole_script = platform::ParseReplay(whole, "whole.replay");
+  ASSERT_GE(whole_script.events.size(), kept_script.events.size());
+  for (std::size_t i = 0; i < kept_script.events.size(); ++i) {
+    EXPECT_EQ(whole_script.events[i].gap, kept_script.events[i].gap) << i;
+    EXPECT_EQ(whole_script.events[i].Key(), kept_script.events[i].Key()) << i;
+  }
+  const std::string replayed = Dir(std::string("left-whole-") + c.name);
+  fs::copy_file(dir_ + "/whole.replay", replayed + "/whole.replay");
+  EXPECT_EQ(RunHeadless(replayed, "whole.replay"), 0);
+  EXPECT_NE(ReadFile(replayed + "/stdout.txt").find(Farewell()), std::string::npos);
+}
+
+std::vector<EndCase> LeftCases() {
+  std::vector<EndCase> cases;
+  for (const LeftCase& c : kLeftCases) cases.push_back({c.stage, c.name, c.signal, "", "auto"});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, GameResumeTest, ::testing::ValuesIn(LeftCases()),
+                         [](const auto& info) { return std::string(info.param.stage_name); });
+
+}  // namespace
+
+namespace {
+
+// A kept run the game cannot come back to is said once, and a new run
+// starts at the title; its first key takes the bad run's place.
+TEST_F(GameWindowTest, ABrokenOrForeignKeptRunStartsAfreshWithItsReason) {
+  const Waits& w = *waits_;
+  const std::pair<const char*, const char*> kept_runs[] = {
+      {"lander-replay 1\n# kept by lander 0.0.1\n0 key \" \"\n", "kept by lander 0.0.1, and this is lander "},
+      {"\x89PNG\r\n", "not a replay file"},
+  };
+  for (const auto& [bytes, why] : kept_runs) {
+    const std::string state = Dir("bad-kept-state");
+    fs::create_directories(state + "/lander");
+    std::ofstream(state + "/lander/run.replay", std::ios::binary) << bytes;
+    Start("bad-kept", {"--resume"}, {{"XDG_STATE_HOME", state}});
+    ASSERT_TRUE(WaitForWindow());
+    ASSERT_TRUE(WaitUntilShows(w.title, "title"));
+    ASSERT_TRUE(Press("space"));
+    ASSERT_TRUE(WaitUntilChangesFrom(w.title, "the title"));
+    ASSERT_TRUE(x_->RequestClose(window_));
+    EXPECT_EQ(End(5000), 0) << Why();
+    const std::string said = ReadFile(dir_ + "/stdout.txt");
+    EXPECT_EQ(said.rfind("lander: the run left unfinished cannot come back: ", 0), 0u) << said;
+    EXPECT_NE(said.find(why), std::string::npos) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << "said more than once: " << said;
+    const std::string kept = ReadFile(state + "/lander/run.replay");
+    EXPECT_NE(kept.find(" key \" \"\n"), std::string::npos) << kept;
+    EXPECT_EQ(kept.find("0.0.1"), std::string::npos) << kept;
   }
 }
 

@@ -562,6 +562,29 @@ class WindowsTest:
             status = game.wait(timeout=20)
             check(status == 0, f"closing the window ended the game with {status}: {read(errors)!r}")
             check(read(errors) == b"", f"the game in a window printed on standard error: {read(errors)!r}")
+
+            # The run the window left is kept in the local application data folder, in Lander\, and
+            # --resume comes back to it: straight to the menu, without the title and its key.
+            kept = glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*", "AppData", "Local",
+                                          "Lander", "run.replay"))
+            check(len(kept) == 1, f"the closed window's run is not kept in AppData\\Local\\Lander: {kept}")
+            with open(kept[0], encoding="ascii") as f:
+                text = f.read()
+            check(text.startswith("lander-replay 1\n# kept by lander ") and ' key " "\n' in text,
+                  f"the kept run is {text!r}")
+            with open(errors, "wb") as err:
+                game = start(self.args.wine_run, self.exe, "--scale", "1", "--resume", cwd=folder,
+                             stdout=subprocess.DEVNULL, stderr=err)
+            window = until("window titled Lander after --resume",
+                           lambda: (xdotool("search", "--name", "^Lander$").stdout.split() or [None])[0])
+            until("menu picture after --resume", lambda: shows(menu, window))
+            xdotool("windowactivate", "--sync", window)
+            xdotool("key", "alt+F4")
+            status = game.wait(timeout=20)
+            check(status == 0, f"closing the window after --resume ended the game with {status}: {read(errors)!r}")
+            with open(kept[0], encoding="ascii") as f:
+                again = f.read()
+            check(again.startswith(text.split("# asks")[0]), f"the run that came back is kept as {again!r}")
         finally:
             for p in reversed(started):
                 if p.poll() is None:

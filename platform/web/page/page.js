@@ -1,4 +1,4 @@
-// The page around the game: the canvas, the keys, the bell, downloads, the page's arguments (?replay=URL&timedemo=1), a new run.
+// The page around the game: the canvas, the keys, the bell, downloads, the page's arguments (?replay=URL&timedemo=1), a new run, the kept run.
 'use strict';
 
 (function () {
@@ -319,6 +319,8 @@
                            : status === 0 ? 'The program has ended.'
                                           : 'The program has ended (status ' + status + ').';
     playAgain.hidden = false;
+    // A run that came to its end has nothing to come back to.
+    if (keepRun) keepRun.forget();
     resolveEnded(status);
   };
 
@@ -451,6 +453,7 @@
   button('screenshot', function () { post({ kind: kinds.screenshot }); });
   button('play-again', page.playAgain);
   button('stop', function () { stopAsked = true; });
+  button('new-run', function () { if (keepRun) keepRun.newRun(); });
   button('save-replay', function () {
     if (finished) {
       if (record) page.downloadBytes('lander.replay', record, 'text/plain');
@@ -471,6 +474,10 @@
                              : null;
   var args = [];
   if (replayName) args.push('--replay', '/replays/' + replayName);
+  // A run the player plays is kept as it goes (keep_run.js); a replay is not.
+  var keepRun = replayName ? null : window.landerKeepRun || null;
+  page.keepRecord = function (bytes) { if (keepRun) bytes ? keepRun.record(bytes) : keepRun.tooLarge(); };
+  page.keepAsks = function (asks) { if (keepRun) keepRun.asked(asks); };
   if (replayName && timedemo) args.push('--timedemo');
   // The download begins with the page, beside the program's own; the
   // browser holds back what the program has not read yet.
@@ -504,21 +511,31 @@
   // One run of the program: a fresh instance of it (lander.js is built as a
   // factory, createLander), so a new run starts from nothing, as the program does.
   function startProgram() {
+    var runArgs = args.slice();
+    // The run this tab came back to: the program reads it as it reads a replay, and plays it first.
+    if (keepRun && keepRun.kept !== null) {
+      runArgs.push('--resume', 'the run left unfinished');
+      replayPiece = new TextEncoder().encode(keepRun.kept);
+      replayReader = Promise.resolve({ read: function () { return Promise.resolve({ done: true }); },
+                                       cancel: function () {} });
+      keepRun.kept = null;
+    }
     window.createLander({
       canvas: canvas,
       landerPage: page,
-      arguments: args.slice(),
+      arguments: runArgs,
       print: function (text) { say(text); console.log(text); },
       printErr: function (text) { say(text); console.warn(text); },
       onRuntimeInitialized: function () {
         running = true;
         statusLine.textContent = replayName ? 'Replay: ' + replayName : '';
         stopButton.hidden = !(replayName && timedemo);
+        document.getElementById('new-run').hidden = !keepRun;
       },
     });
   }
   var runtime = document.createElement('script');
   runtime.src = 'lander.js';
-  runtime.onload = startProgram;
+  runtime.onload = keepRun ? function () { keepRun.ready(startProgram); } : startProgram;
   document.body.appendChild(runtime);
 })();
