@@ -63,8 +63,15 @@
     s.wakeUp();
   }
 
+  // While the settings panel is open the game takes no keys: what the
+  // player types there is the panel's.
+  var kKeyKinds = {};
+  [kinds.keyDown, kinds.buttonDown, kinds.typed, kinds.padDown, kinds.padAxis].forEach(function (kind) {
+    kKeyKinds[kind] = true;
+  });
   function post(event) {
     if (!running) return;
+    if (kKeyKinds[event.kind] && settings && settings.isOpen()) return;
     if (events.length < kMaxEvents) events.push(event);
     wake();
   }
@@ -199,9 +206,16 @@
   // second. Browsers give sound only after the player has pressed something.
   function startAudio() {
     var Context = window.AudioContext || window.webkitAudioContext;
-    if (!audio && Context) audio = new Context();
+    if (!audio && Context) {
+      audio = new Context();
+      audio.addEventListener('statechange', function () { if (page.onSound) page.onSound(); });
+    }
     if (audio && audio.state === 'suspended') audio.resume().catch(function () {});
+    if (page.onSound) page.onSound();
   }
+  // Whether the bell can sound yet: a browser lets a page sound only after
+  // the player has pressed a key, clicked or tapped.
+  page.soundStarted = function () { return !!audio && audio.state === 'running'; };
   page.startAudio = startAudio;
   page.beep = function () {
     ++page.bells;
@@ -343,6 +357,8 @@
                             Minus: true, Digit0: true, NumpadAdd: true, NumpadSubtract: true, Numpad0: true };
   var kBrowserCtrlKeys = { '+': true, '-': true, '=': true, '0': true };
   function browserChord(e) {
+    // In fullscreen with the keyboard the page's (fullscreen_keys.js), every key is the game's.
+    if (page.keysLocked) return false;
     if (kBrowserKeys[e.key]) return true;
     if (e.ctrlKey && !e.altKey && (kBrowserCtrlCodes[e.code] || kBrowserCtrlKeys[e.key])) return true;
     return e.altKey && !e.ctrlKey && (e.key === 'ArrowLeft' || e.key === 'ArrowRight');
@@ -350,13 +366,13 @@
   var settings = window.landerSettings || null;
   function keyEvent(kind, e) {
     var down = kind === kinds.keyDown;
+    var owned = settings && settings.owns(e);
     // Once the program has ended, Enter plays again.
-    if (finished && down && e.key === 'Enter' && !e.repeat && !e.altKey && !e.ctrlKey && !e.metaKey) {
+    if (finished && !owned && down && e.key === 'Enter' && !e.repeat && !e.altKey && !e.ctrlKey && !e.metaKey) {
       e.preventDefault();
       page.playAgain();
       return;
     }
-    var owned = settings && settings.owns(e);
     var bound = settings && !owned ? settings.bound(e.code) : null;
     if (!running || e.metaKey || (browserChord(e) && !bound) || owned) return;
     // The device's own keyboard types into the text field (touch.js); its
