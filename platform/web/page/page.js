@@ -279,6 +279,7 @@
     downloads.push({ name: name, blob: blob });
     if (!downloading) nextDownload();
   }
+  page.downloadBlob = downloadBlob;
   page.downloadBytes = function (name, bytes, type) {
     downloadBlob(name, new Blob([bytes], { type: type }));
   };
@@ -293,7 +294,8 @@
       shot.getContext('2d', { alpha: false }).putImageData(picture, 0, 0);
       shot.toBlob(function (blob) {
         if (blob) {
-          downloadBlob(name, blob);
+          // A replay from elsewhere keeps its pictures for the player's button (replay_consent.js).
+          if (!(page.keepPicture && page.keepPicture(name, blob))) downloadBlob(name, blob);
         } else {
           pictureFailed(name, 'the browser made no PNG of ' + width + 'x' + height + ' pixels');
         }
@@ -433,11 +435,28 @@
   // a piece at a time: the program checks each line as it comes and stops
   // the download at the first bad one, so no file is ever whole in memory.
   // Its base name is the replay's name in the program's messages.
-  var replayName = replayUrl ? (new URL(replayUrl, location.href).pathname.split('/').pop() || 'session.replay')
-                             : null;
+  // A replay from another site, or written into the address itself (data:),
+  // plays only once the player agrees (replay_consent.js): until then
+  // nothing of it is fetched.
+  var replayAddress = null;
+  try {
+    replayAddress = replayUrl ? new URL(replayUrl, location.href) : null;
+  } catch (error) {
+    replayAddress = null;  // no address at all: fetched as it is, and refused as the program says
+  }
+  page.foreignReplay = !!replayUrl && (!replayAddress || replayAddress.origin !== location.origin);
+  page.replayAddress = replayUrl;
+  var replayName = !replayUrl ? null
+                 : replayAddress && /^https?:$/.test(replayAddress.protocol)
+                 ? replayAddress.pathname.split('/').pop() || 'session.replay' : 'session.replay';
   var args = [];
-  if (replayName) args.push('--replay', '/replays/' + replayName);
-  if (replayName && timedemo) args.push('--timedemo');
+  function replayArgs() {
+    args = [];
+    if (replayName) args.push('--replay', '/replays/' + replayName);
+    if (replayName && timedemo) args.push('--timedemo');
+  }
+  replayArgs();
+  page.replayName = replayName;
   // The download begins with the page, beside the program's own; the
   // browser holds back what the program has not read yet.
   // Each run reads the replay from its start (Play again downloads it anew).
@@ -453,7 +472,7 @@
     // Nothing is said of a failed download until the program asks for it.
     if (replayReader) replayReader.catch(function () {});
   }
-  openReplay();
+  if (!page.foreignReplay) openReplay();
   page.readReplay = function (size) {
     if (replayPiece && replayPiece.length) {
       var piece = replayPiece.subarray(0, size);
@@ -483,8 +502,22 @@
       },
     });
   }
+  // The first run: at once, or once the player has said whether a replay
+  // from elsewhere plays (declined, the game plays without it).
+  function firstRun() {
+    if (!page.foreignReplay || !page.askForReplay) return startProgram();
+    page.askForReplay().then(function (agreed) {
+      if (!agreed) {
+        replayUrl = null;
+        replayName = null;
+        replayArgs();
+      }
+      openReplay();
+      startProgram();
+    });
+  }
   var runtime = document.createElement('script');
   runtime.src = 'lander.js';
-  runtime.onload = startProgram;
+  runtime.onload = firstRun;
   document.body.appendChild(runtime);
 })();
