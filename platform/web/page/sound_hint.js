@@ -14,12 +14,23 @@
   hint.textContent = 'tap for sound';
   bar.insertBefore(hint, document.getElementById('status'));
 
+  // Going, the hint first only stops being seen, and leaves the bar a
+  // moment later: the tap that started the sound still lands on the button
+  // it was aimed at, not on the space the bar closed up.
+  var kLeaveAfter = 800;
+  var leaving = 0;
   function update() {
-    hint.hidden = page.soundStarted() || !!(settings && settings.muted());
+    var shown = !page.soundStarted() && !(settings && settings.muted());
+    clearTimeout(leaving);
+    hint.style.visibility = shown ? '' : 'hidden';
+    if (shown) hint.hidden = false;
+    else if (!hint.hidden) leaving = setTimeout(function () { hint.hidden = true; }, kLeaveAfter);
   }
+  // Whether the hint is shown (the tests read it).
+  page.soundHintShown = function () { return !hint.hidden && hint.style.visibility !== 'hidden'; };
   page.onSound = update;
   window.addEventListener('pointerup', function () {
-    if (!hint.hidden) page.startAudio();
+    if (page.soundHintShown()) page.startAudio();
   }, true);
   // The bell set off or on in the settings.
   document.addEventListener('change', update);
