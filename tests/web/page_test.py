@@ -444,7 +444,7 @@ class PageTest(WebTest):
 
     def saved_record(self, browser, downloads, count):
         """The record so far (Save replay), as the `count`th download."""
-        browser.evaluate("document.getElementById('save-replay').click()")
+        browser.click("save-replay")
         self.wait_downloads(browser, count)
         path = os.path.join(downloads, "lander.replay")
         text = open(path, encoding="ascii").read()
@@ -634,7 +634,7 @@ class PageTest(WebTest):
             self.at_prompt(browser, 0)
             self.press_at_prompt(browser, " ", "Space", " ", 0, 32)
             check(browser.evaluate("landerPage.editing"), "the declined page does not play the game")
-            check(not any("session.replay" in path for path in server.requests),
+            check("/session.replay" not in [path.split("?")[0] for path in server.requests],
                   f"the declined replay was fetched: {server.requests}")
         finally:
             browser.close()

@@ -505,6 +505,11 @@
   // The first run: at once, or once the player has said whether a replay
   // from elsewhere plays (declined, the game plays without it).
   function firstRun() {
+    // The page's other scripts first (the question is replay_consent.js's).
+    if (document.readyState === 'loading') {
+      document.addEventListener('DOMContentLoaded', firstRun);
+      return;
+    }
     if (!page.foreignReplay || !page.askForReplay) return startProgram();
     page.askForReplay().then(function (agreed) {
       if (!agreed) {
