@@ -686,6 +686,31 @@ class PageTest(WebTest):
             browser.close()
             server.close()
 
+    def test_sound_waits_for_a_tap_and_says_so_to_a_gamepad_player(self):
+        stand_in = """
+            window.pad = {index: 0, id: 'stand-in', connected: true, mapping: 'standard',
+                buttons: Array.from({length: 17}, () => ({pressed: false, value: 0})), axes: [0, 0, 0, 0]};
+            Object.defineProperty(navigator, 'getGamepads', {configurable: true, value: () => [pad]});
+        """
+        server, browser, _ = self.open(self.site(), before_page=stand_in)
+        try:
+            self.at_prompt(browser, 0)
+            before = self.shows(browser)
+            browser.evaluate("pad.buttons[0].pressed = true")          # A at the title: the menu asks
+            browser.wait_for(f"landerPage.shows > {before} && landerPage.editing && landerPage.waitingFor === 'key'",
+                             30)
+            browser.evaluate("pad.buttons[0].pressed = false")
+            check(browser.evaluate("landerPage.soundHintShown() && !landerPage.soundStarted()"),
+                  "a gamepad player is not told that sound waits for a tap")
+            check(browser.evaluate("document.getElementById('sound-hint').textContent") == "tap for sound",
+                  "the hint is not 'tap for sound'")
+            browser.click("screen")                                     # a tap anywhere
+            browser.wait_for("landerPage.soundStarted() && !landerPage.soundHintShown()", 30)
+            self.clean(browser, server)
+        finally:
+            browser.close()
+            server.close()
+
     def test_a_half_copied_build_is_never_mixed(self):
         site = self.site()
         server, browser, _ = self.open(site)
