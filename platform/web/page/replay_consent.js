@@ -49,10 +49,10 @@
     try {
       address = new URL(page.replayAddress, location.href);
     } catch (error) {
-      return 'an address the page cannot read';
+      return 'from an address the page cannot read';
     }
-    if (address.protocol === 'http:' || address.protocol === 'https:') return address.origin;
-    return 'the page\u2019s own address (' + address.protocol + ')';
+    if (address.protocol === 'http:' || address.protocol === 'https:') return 'from ' + address.origin;
+    return 'written into its address (' + address.protocol + ')';
   }
   function shortened(text) { return text.length > 120 ? text.slice(0, 117) + '...' : text; }
 
@@ -65,7 +65,7 @@
       ask.setAttribute('aria-label', 'A replay from elsewhere');
       var text = document.createElement('div');
       text.id = 'ask-text';
-      text.textContent = 'This page was opened with a replay from ' + whence() + ':\n' +
+      text.textContent = 'This page was opened with a replay ' + whence() + ':\n' +
                          shortened(page.replayAddress) + '\nPlay it? The pictures it takes wait here until you save them.';
       var play = document.createElement('button');
       play.id = 'ask-play';
