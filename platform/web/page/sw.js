@@ -59,17 +59,23 @@ function ourCaches() {
   });
 }
 
-// The cache of the build the page of `clientId` started with; this build's for a page not marked.
-function cacheOf(clientId) {
-  if (!clientId) return Promise.resolve(kCache);
+// The cache of the build the page of `clientId` started with, or null for a page not marked.
+function markOf(clientId) {
+  if (!clientId) return Promise.resolve(null);
   return ourCaches().then(function (names) {
     return Promise.all(names.map(function (name) {
       return caches.open(name).then(function (cache) { return cache.match(mark(clientId)); });
     })).then(function (found) {
       for (var i = 0; i < names.length; ++i) if (found[i]) return names[i];
-      return kCache;
+      return null;
     });
   });
+}
+function cacheOf(clientId) {
+  return markOf(clientId).then(function (name) { return name || kCache; });
+}
+function putMark(cacheName, clientId) {
+  return caches.open(cacheName).then(function (cache) { return cache.put(mark(clientId), new Response(kVersion)); });
 }
 
 // The marks of pages no longer open go, and with them the caches of older
@@ -104,13 +110,22 @@ function tidy(coming) {
 }
 
 self.addEventListener('activate', function (event) {
-  // The pages open now that no build has marked came from the network with
-  // this build's files (the first visit): they are this build's.
-  event.waitUntil(self.clients.matchAll({ includeUncontrolled: true, type: 'all' }).then(function (open) {
-    return Promise.all(open.map(function (client) {
-      return cacheOf(client.id).then(function (name) {
-        if (name !== kCache) return null;
-        return caches.open(kCache).then(function (cache) { return cache.put(mark(client.id), new Response(kVersion)); });
+  // The open pages no build has marked: one a worker served (a worker that
+  // marked nothing) started with the build before this one, the newest
+  // older cache; one no worker served came from the network with this
+  // build's files (the first visit).
+  event.waitUntil(Promise.all([
+    self.clients.matchAll({ type: 'all' }),
+    self.clients.matchAll({ includeUncontrolled: true, type: 'all' }),
+    ourCaches(),
+  ]).then(function (found) {
+    var served = {};
+    found[0].forEach(function (client) { served[client.id] = true; });
+    var older = found[2].filter(function (name) { return name !== kCache; });
+    var before = older.length ? older[older.length - 1] : kCache;
+    return Promise.all(found[1].map(function (client) {
+      return markOf(client.id).then(function (name) {
+        return name ? null : putMark(served[client.id] ? before : kCache, client.id);
       });
     }));
   }).then(function () {
@@ -142,9 +157,7 @@ self.addEventListener('fetch', function (event) {
     var coming = event.resultingClientId;
     event.respondWith(serve(kCache, name, request));
     if (coming) {
-      event.waitUntil(caches.open(kCache).then(function (cache) {
-        return cache.put(mark(coming), new Response(kVersion));
-      }).then(function () { return tidy(coming); }));
+      event.waitUntil(putMark(kCache, coming).then(function () { return tidy(coming); }));
     }
     return;
   }
