@@ -442,7 +442,7 @@
   try {
     replayAddress = replayUrl ? new URL(replayUrl, location.href) : null;
   } catch (error) {
-    replayAddress = null;  // no address at all: fetched as it is, and refused as the program says
+    replayAddress = null;  // one the page cannot read: asked about as one from elsewhere
   }
   page.foreignReplay = !!replayUrl && (!replayAddress || replayAddress.origin !== location.origin);
   page.replayAddress = replayUrl;

@@ -61,10 +61,12 @@
     if (!finger) return;
     delete held[pointerId];
     var last = null;  // the button still held that was pressed last
+    var still = false;  // another finger on the same button
     Object.keys(held).forEach(function (id) {
       if (!last || held[id].order > last.order) last = held[id];
+      if (held[id].button === finger.button) still = true;
     });
-    if (!last || last.button !== finger.button) finger.button.classList.remove('held');
+    if (!still) finger.button.classList.remove('held');
     release(finger.button.dataset.pcKey, last && last.button.dataset.pcKey);
   }
   Array.prototype.forEach.call(document.querySelectorAll('button[data-pc-key]'), function (button) {
