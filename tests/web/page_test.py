@@ -364,7 +364,8 @@ class PageTest(WebTest):
             text = open(worker).read()
             open(worker, "w").write(re.sub(r"kVersion = '[0-9a-f]{16}'", "kVersion = '0123456789abcdef'", text))
             browser.evaluate("navigator.serviceWorker.getRegistration().then(r => r.update()).then(() => true)")
-            browser.wait_for("caches.keys().then(k => k.length === 2)", 30)
+            browser.wait_for("navigator.serviceWorker.getRegistration().then(r => !r.installing && !r.waiting)"
+                             ".then(done => done && caches.keys().then(k => k.length === 2))", 30)
             names = browser.evaluate("caches.keys()")
             check(len(names) == 2 and old[0] in names, f"while the old page is open the caches are {names}")
             # The page closed and opened again: the new build's worker alone, its cache alone.
@@ -741,8 +742,10 @@ class PageTest(WebTest):
             browser.wait_for("navigator.serviceWorker.controller !== null", 30)
             # Half copied: the next build's worker, the old page.js and page.
             open(worker, "w").write(build_b)
-            browser.evaluate("navigator.serviceWorker.getRegistration().then(r => r.update()).then(() => true, "
-                             "() => true)")
+            browser.evaluate("navigator.serviceWorker.getRegistration().then(r => {"
+                             " window.installsTried = 0; r.addEventListener('updatefound', () => ++installsTried);"
+                             " return r.update(); }).then(() => true, () => true)")
+            browser.wait_for("window.installsTried > 0", 60)
             names = settled()
             check(len(names) == 1 and names[0].endswith(" " + version_a), f"a half copy was cached: {names}")
             check(reload() == [False, False], "the page mixed the builds while the copy was half done")

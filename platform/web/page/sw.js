@@ -135,6 +135,12 @@ self.addEventListener('activate', function (event) {
   }));
 });
 
+// A page that has loaded asks for the tidying again: a page just closed
+// may still have counted as open when the next one was being opened.
+self.addEventListener('message', function (event) {
+  if (event.data === 'tidy') event.waitUntil(tidy(null));
+});
+
 function serve(cacheName, name, request) {
   return caches.open(cacheName).then(function (cache) {
     return cache.match(name).then(function (kept) { return kept || fetch(request); });
