@@ -66,7 +66,7 @@ namespace {
 
 // What lander_page_next_event reports: the kind in the low byte, the
 // modifiers of a key above it. The page's own keys: an on-screen button pressed or let go (`key` its
-// name), a character typed into the text field (`character`), a gamepad's
+// name; on letting go, `code` a button another finger still holds), a character typed into the text field (`character`), a gamepad's
 // button or axis (`code` the gamepad's number, `character` the button's or
 // axis's number in the standard layout, `key` an axis's position from
 // -32767 to 32767), a gamepad gone (`code`).
@@ -242,6 +242,11 @@ bool WebPresenter::TakeEvents(Keyboard& keyboard, PumpReport& report) {
       }
       case kButtonUp:
         typematic_.Release(std::string("button ") + key);
+        // Two on-screen buttons are two hands: when the one pressed last is
+        // let go, a button still held (the page names it) repeats again after
+        // the repeat's delay, unless something else repeats by then.
+        if (*code && !typematic_.Next() && !pad_.NextRepeat())
+          typematic_.Press(std::string("button ") + code, MapButton(code), Now());
         break;
       case kTyped: {
         // The device's own keyboard types whole characters, each a press and a release.

@@ -63,8 +63,15 @@
     s.wakeUp();
   }
 
+  // While the settings panel is open the game takes no keys: what the
+  // player types there is the panel's.
+  var kKeyKinds = {};
+  [kinds.keyDown, kinds.buttonDown, kinds.typed, kinds.padDown, kinds.padAxis].forEach(function (kind) {
+    kKeyKinds[kind] = true;
+  });
   function post(event) {
     if (!running) return;
+    if (kKeyKinds[event.kind] && settings && settings.isOpen()) return;
     if (events.length < kMaxEvents) events.push(event);
     wake();
   }
@@ -199,9 +206,16 @@
   // second. Browsers give sound only after the player has pressed something.
   function startAudio() {
     var Context = window.AudioContext || window.webkitAudioContext;
-    if (!audio && Context) audio = new Context();
+    if (!audio && Context) {
+      audio = new Context();
+      audio.addEventListener('statechange', function () { if (page.onSound) page.onSound(); });
+    }
     if (audio && audio.state === 'suspended') audio.resume().catch(function () {});
+    if (page.onSound) page.onSound();
   }
+  // Whether the bell can sound yet: a browser lets a page sound only after
+  // the player has pressed a key, clicked or tapped.
+  page.soundStarted = function () { return !!audio && audio.state === 'running'; };
   page.startAudio = startAudio;
   page.beep = function () {
     ++page.bells;
@@ -280,6 +294,7 @@
     page.downloadsWaiting = downloads.length;
     if (!downloading) nextDownload();
   }
+  page.downloadBlob = downloadBlob;
   page.downloadBytes = function (name, bytes, type) {
     downloadBlob(name, new Blob([bytes], { type: type }));
   };
@@ -294,7 +309,8 @@
       shot.getContext('2d', { alpha: false }).putImageData(picture, 0, 0);
       shot.toBlob(function (blob) {
         if (blob) {
-          downloadBlob(name, blob);
+          // A replay from elsewhere keeps its pictures for the player's button (replay_consent.js).
+          if (!(page.keepPicture && page.keepPicture(name, blob))) downloadBlob(name, blob);
         } else {
           pictureFailed(name, 'the browser made no PNG of ' + width + 'x' + height + ' pixels');
         }
@@ -360,6 +376,8 @@
                             Minus: true, Digit0: true, NumpadAdd: true, NumpadSubtract: true, Numpad0: true };
   var kBrowserCtrlKeys = { '+': true, '-': true, '=': true, '0': true };
   function browserChord(e) {
+    // In fullscreen with the keyboard the page's (fullscreen_keys.js), every key is the game's.
+    if (page.keysLocked) return false;
     if (kBrowserKeys[e.key]) return true;
     if (e.ctrlKey && !e.altKey && (kBrowserCtrlCodes[e.code] || kBrowserCtrlKeys[e.key])) return true;
     return e.altKey && !e.ctrlKey && (e.key === 'ArrowLeft' || e.key === 'ArrowRight');
@@ -389,13 +407,13 @@
   }
   function keyEvent(kind, e) {
     var down = kind === kinds.keyDown;
+    var owned = settings && settings.owns(e);
     // Once the program has ended, Enter plays again.
-    if (finished && down && e.key === 'Enter' && !e.repeat && !e.altKey && !e.ctrlKey && !e.metaKey) {
+    if (finished && !owned && down && e.key === 'Enter' && !e.repeat && !e.altKey && !e.ctrlKey && !e.metaKey) {
       e.preventDefault();
       page.playAgain();
       return;
     }
-    var owned = settings && settings.owns(e);
     var bound = settings && !owned ? settings.bound(e.code) : null;
     if (bound && !bindingActs(bound, e.code)) bound = null;
     if (/^(Shift|Control|Alt)(Left|Right)$/.test(e.code)) {
@@ -470,15 +488,32 @@
   // a piece at a time: the program checks each line as it comes and stops
   // the download at the first bad one, so no file is ever whole in memory.
   // Its base name is the replay's name in the program's messages.
-  var replayName = replayUrl ? (new URL(replayUrl, location.href).pathname.split('/').pop() || 'session.replay')
-                             : null;
+  // A replay from another site, or written into the address itself (data:),
+  // plays only once the player agrees (replay_consent.js): until then
+  // nothing of it is fetched.
+  var replayAddress = null;
+  try {
+    replayAddress = replayUrl ? new URL(replayUrl, location.href) : null;
+  } catch (error) {
+    replayAddress = null;  // one the page cannot read: asked about as one from elsewhere
+  }
+  page.foreignReplay = !!replayUrl && (!replayAddress || replayAddress.origin !== location.origin);
+  page.replayAddress = replayUrl;
+  var replayName = !replayUrl ? null
+                 : replayAddress && /^https?:$/.test(replayAddress.protocol)
+                 ? replayAddress.pathname.split('/').pop() || 'session.replay' : 'session.replay';
   var args = [];
-  if (replayName) args.push('--replay', '/replays/' + replayName);
+  function replayArgs() {
+    args = [];
+    if (replayName) args.push('--replay', '/replays/' + replayName);
+    if (replayName && timedemo) args.push('--timedemo');
+  }
+  replayArgs();
+  page.replayName = replayName;
   // A run the player plays is kept as it goes (keep_run.js); a replay is not.
   var keepRun = replayName ? null : window.landerKeepRun || null;
   page.keepRecord = function (bytes) { if (keepRun) bytes ? keepRun.record(bytes) : keepRun.tooLarge(); };
   page.keepAsks = function (asks) { if (keepRun) keepRun.asked(asks); };
-  if (replayName && timedemo) args.push('--timedemo');
   // The download begins with the page, beside the program's own; the
   // browser holds back what the program has not read yet.
   // Each run reads the replay from its start (Play again downloads it anew).
@@ -494,7 +529,7 @@
     // Nothing is said of a failed download until the program asks for it.
     if (replayReader) replayReader.catch(function () {});
   }
-  openReplay();
+  if (!page.foreignReplay) openReplay();
   page.readReplay = function (size) {
     if (replayPiece && replayPiece.length) {
       var piece = replayPiece.subarray(0, size);
@@ -534,8 +569,27 @@
       },
     });
   }
+  // The first run: at once, or once the player has said whether a replay
+  // from elsewhere plays (declined, the game plays without it).
+  function firstRun() {
+    // The page's other scripts first (the question is replay_consent.js's).
+    if (document.readyState === 'loading') {
+      document.addEventListener('DOMContentLoaded', firstRun);
+      return;
+    }
+    if (!page.foreignReplay || !page.askForReplay) return startProgram();
+    page.askForReplay().then(function (agreed) {
+      if (!agreed) {
+        replayUrl = null;
+        replayName = null;
+        replayArgs();
+      }
+      openReplay();
+      startProgram();
+    });
+  }
   var runtime = document.createElement('script');
   runtime.src = 'lander.js';
-  runtime.onload = keepRun ? function () { keepRun.ready(startProgram); } : startProgram;
+  runtime.onload = keepRun ? function () { keepRun.ready(firstRun); } : firstRun;
   document.body.appendChild(runtime);
 })();
