@@ -11,6 +11,7 @@ usage: engines_test.py --engine chromium|firefox|webkit --web BUILD/web --lander
 
 import argparse
 import base64
+import hashlib
 import os
 import re
 import sys
@@ -58,8 +59,17 @@ class EngineTest(WebTest):
             index = os.path.join(folder, "index.html")
             text = open(index, encoding="utf-8").read()
             first = text.index("<script")
+            watched = text[:first] + "<script>" + PAGE_WATCH + "</script>\n" + text[first:]
             with open(index, "w", encoding="utf-8") as out:
-                out.write(text[:first] + "<script>" + PAGE_WATCH + "</script>\n" + text[first:])
+                out.write(watched)
+            # The worker takes only its build's files: this copy's page is its build's now.
+            worker = os.path.join(folder, "sw.js")
+            script = open(worker, encoding="utf-8").read()
+            digest = hashlib.sha256(watched.encode("utf-8")).hexdigest()
+            script, found = re.subn(r"'index\.html': '[0-9a-f]{64}'", f"'index.html': '{digest}'", script)
+            check(found == 1, "the worker names no hash of index.html")
+            with open(worker, "w", encoding="utf-8") as out:
+                out.write(script)
         return folder
 
     def start(self, site, query="", viewport=None, touch=False):
