@@ -272,7 +272,7 @@ std::string HelpText() {
          "                   print the flight frames per second at the end\n"
          "  --trace FILE     write one JSON line for every flight frame to FILE\n"
          "  --resume         come back to the run the window left unfinished (kept\n"
-         "                   in $XDG_STATE_HOME/lander/, default ~/.local/state/lander/)\n"
+         "                   in {state-folder})\n"
          "  --fullscreen     start on the whole screen\n"
          "  --scale N        window size as N times 640x480, 1 to 16 (default: the\n"
          "                   largest that fits the screen)\n"

@@ -495,6 +495,7 @@ constexpr SystemWord kWords[] = {
      "# Where the picture key saves pictures: a folder, /... or ~/... Left out: the\n"
      "# pictures folder of user-dirs.dirs, else ~/Pictures, in Lander/.\n"},
     {"shot-dir-example", "~/Pictures/Lander"},
+    {"state-folder", "$XDG_STATE_HOME/lander/, default ~/.local/state/lander/"},
 };
 
 }  // namespace

@@ -875,6 +875,7 @@ constexpr SystemWord kWords[] = {
      "# Where the picture key saves pictures: a folder, C:\\... or ~\\... (~ is\n"
      "# your user folder). Left out: the folder Lander in your Pictures folder.\n"},
     {"shot-dir-example", "~\\Pictures\\Lander"},
+    {"state-folder", "%LOCALAPPDATA%\\Lander"},
 };
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
