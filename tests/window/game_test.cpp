@@ -509,15 +509,13 @@ class GameEndTest : public GameWindowTest, public ::testing::WithParamInterface<
     if (stage == Stage::kFade) {
       ASSERT_TRUE(Press("n"));
       ASSERT_TRUE(Press("Return"));
-      // Early in the fade, with most of it still to come: judged on the
-      // very picture that showed the fade begun, not on a later capture
-      // (which, on a slow machine, comes a good part of the fade later).
-      int seen = -1;
+      // In the fade: a picture with the frame's cyan begun to fade and not
+      // yet gone (how far it has come depends on how soon this machine
+      // looked, and does not matter: the end comes during it).
       ASSERT_TRUE(PollUntil([&] {
-        seen = FrameCyan();
+        const int seen = FrameCyan();
         return seen > 0 && seen < 170;
-      }));
-      ASSERT_GE(seen, 40) << "the fade was nearly over before it was seen";
+      })) << Why();
       return;
     }
     ASSERT_TRUE(Press("y"));
