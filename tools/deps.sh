@@ -9,7 +9,7 @@ need=(cmake g++ make pkg-config libsdl2-dev libasound2-dev libpng-dev zlib1g-dev
 case "${1:-play}" in
   test) need+=(libgtest-dev googletest xvfb xdotool x11-apps x11-utils clang libclang-rt-14-dev
                build-essential dpkg-dev debhelper fakeroot lintian appstream desktop-file-utils mandoc openbox
-               emscripten python3 chromium firefox-esr webkit2gtk-driver python3-websocket python3-pil
+               emscripten python3 nodejs chromium firefox-esr webkit2gtk-driver python3-websocket python3-pil
                icoutils retroarch dbus) ;;
   web) need+=(emscripten python3) ;;
   bench) need+=(libbenchmark-dev xvfb xdotool libx11-dev libxext-dev libxtst-dev

@@ -15,7 +15,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from cases import run_cases  # noqa: E402
+from cases import run_cases, wait_until  # noqa: E402
 from browser import Browser, PageServer  # noqa: E402
 from web_test import WebTest, suite_main, check, pixels, same_pictures, shot_names, Failure  # noqa: E402
 
@@ -341,16 +341,17 @@ class PageTest(WebTest):
             check(len(names) == 1 and names[0].endswith(" " + version), f"the caches are {names}")
             self.clean(browser, server)
 
-            # With the network off, a reload plays: the title, and a key at it brings the menu.
-            asked = len(server.requests)
-            browser.send("Network.emulateNetworkConditions", {"offline": True, "latency": 0,
-                                                              "downloadThroughput": -1, "uploadThroughput": -1})
+            # Offline as a player is: the server gone, the page opened again, the game played.
+            server.close()
             browser.navigate(server.url("index.html"))
-            browser.wait_for("landerPage.firstPictureAt !== null && landerPage.waitingFor === 'key'", 30)
+            browser.wait_for("landerPage.firstPictureAt !== null && landerPage.waitingFor === 'key'", 60)
             shown = browser.evaluate("landerPage.shows")
             browser.key(" ", "Space", " ", 0, 32)
-            browser.wait_for(f"landerPage.shows > {shown} && landerPage.editing", 30)
-            check(len(server.requests) == asked, f"offline, the page still asked for {server.requests[asked:]}")
+            browser.wait_for(f"landerPage.shows > {shown} && landerPage.editing", 60)
+            # The page's files came from its cache: a file it does not keep is not to be had.
+            fetched = browser.evaluate("fetch('not-kept.txt', {cache: 'no-store'}).then(r => 'answered ' + r.status,"
+                                       " () => 'no answer')")
+            check(fetched == "no answer", f"with the server gone, a file the page does not keep was {fetched}")
         finally:
             browser.close()
             server.close()
@@ -376,6 +377,22 @@ class PageTest(WebTest):
             browser.send("Target.closeTarget", {"targetId": page_target}, session=False)
             browser.session = None
             browser.open_page(tempfile.mkdtemp(prefix="downloads-", dir=self.scratch))
+            # The new worker takes over once no page uses the old one; a page opened before that would be the
+            # old build's again (which is sound: the next opening is the new one's). The player's next visit
+            # comes after it: the new worker active, none waiting.
+            browser.send("ServiceWorker.enable")
+            versions = {}
+
+            def taken_over():
+                for event in browser.events:
+                    if event.get("method") == "ServiceWorker.workerVersionUpdated":
+                        for version in event["params"]["versions"]:
+                            versions[version["versionId"]] = version["status"]
+                statuses = set(versions.values())
+                return "activated" in statuses and not statuses & {"new", "installing", "installed", "activating"}
+
+            wait_until("new worker active with none waiting", taken_over, 60, lambda: browser.pump(0.1),
+                       lambda: f"the workers are {versions}")
             browser.navigate(server.url("index.html"))
             browser.wait_for("landerPage.waitingFor === 'key'", 30)
             browser.wait_for("caches.keys().then(k => k.length === 1 && k[0].endsWith(' 0123456789abcdef'))", 30)

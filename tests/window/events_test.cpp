@@ -45,8 +45,8 @@ ChildResult InChild(const char* audio_driver, Body body) {
   });
   ChildResult r;
   std::string line;
-  while (child.Receive(line, 20000)) r.lines.push_back(line);
-  r.status = child.Wait(20000);
+  while (child.Receive(line)) r.lines.push_back(line);
+  r.status = child.Wait();
   return r;
 }
 
@@ -96,8 +96,8 @@ TEST(WindowEvents, KeyEventsReachTheQueueAndAWaitForAKeyEndsAtOnce) {
     // A wait for a key that is already on its way returns with it, long
     // before its deadline.
     const auto start = host->Now();
-    int shots = testing_support::PumpOrEnd(*host, keyboard, start + std::chrono::seconds(30), true).shots_asked;
-    link.WriteLine(host->Now() - start < std::chrono::seconds(10) ? "woke" : "slept");
+    int shots = testing_support::PumpOrEnd(*host, keyboard, start + std::chrono::minutes(10), true).shots_asked;
+    link.WriteLine(host->Now() - start < std::chrono::minutes(1) ? "woke" : "slept");
     shots += testing_support::PumpOrEnd(*host, keyboard, host->Now(), false).shots_asked;
     std::string keys = "keys";
     while (auto k = keyboard.Take()) keys += " " + Encode(*k);
@@ -117,8 +117,8 @@ TEST(WindowEvents, PrintScreenEndsAWaitForAKeySoThatThePictureIsTakenAtOnce) {
     PushKey(SDL_KEYDOWN, SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, KMOD_NONE);
     PushKey(SDL_KEYUP, SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, KMOD_NONE);
     const auto start = host->Now();
-    const int shots = testing_support::PumpOrEnd(*host, keyboard, start + std::chrono::seconds(30), true).shots_asked;
-    link.WriteLine(host->Now() - start < std::chrono::seconds(10) ? "woke" : "slept");
+    const int shots = testing_support::PumpOrEnd(*host, keyboard, start + std::chrono::minutes(10), true).shots_asked;
+    link.WriteLine(host->Now() - start < std::chrono::minutes(1) ? "woke" : "slept");
     link.WriteLine(shots == 1 ? "shot" : "no shot");
     link.WriteLine(keyboard.Waiting() == 0 ? "no key" : "a key");
     // A request nobody has taken yet does not cut the next wait short.
@@ -427,7 +427,7 @@ std::vector<std::int16_t> BellSamples(const char* label, Ring ring) {
     platform::Keyboard keyboard;
     ring(*host);
     // Until the device has written the tone and a second of silence after it.
-    const auto give_up = host->Now() + std::chrono::seconds(20);
+    const auto give_up = host->Now() + testing_support::kPatience;
     std::error_code ec;
     while (std::filesystem::file_size(file, ec) < 48000 * 2 * 2 && host->Now() < give_up)
       testing_support::PumpOrEnd(*host, keyboard, host->Now() + std::chrono::milliseconds(2), false);

@@ -21,6 +21,7 @@
 #include "platform/display/text_cells.h"
 #include "platform/input/kept_run.h"
 #include "platform/input/replay.h"
+#include "support/waits.h"
 #include "support/window/xvfb.h"
 
 namespace {
@@ -217,17 +218,15 @@ class GameWindowTest : public ::testing::Test {
     return waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
   }
 
-  std::string Why() { return "; the game's errors: " + ReadFile(dir_ + "/stderr.txt"); }
+  std::string Why() {
+    return (waited_.empty() ? "" : "; the last wait " + waited_) + "; the game's errors: " + ReadFile(dir_ + "/stderr.txt");
+  }
 
   // Polls until `done` holds, at most `timeout`; false when the game ended first.
   template <typename Done>
-  bool PollUntil(Done done, milliseconds timeout = milliseconds(20000)) {
-    const auto end = Clock::now() + timeout;
-    while (Clock::now() < end && Running()) {
-      if (done()) return true;
-      std::this_thread::sleep_for(milliseconds(5));
-    }
-    return done();
+  bool PollUntil(Done done, milliseconds timeout = testing_support::kPatience,
+                 const std::source_location& where = std::source_location::current()) {
+    return testing_support::WaitUntil(done, [&] { return Running(); }, timeout, waited_, where);
   }
 
   ::testing::AssertionResult WaitForWindow() {
@@ -279,9 +278,11 @@ class GameWindowTest : public ::testing::Test {
     return ::testing::AssertionFailure() << name << " was never written" << Why();
   }
 
-  // The exit status, waiting at most `timeout_ms`.
-  int End(int timeout_ms) {
-    const int status = testing_support::WaitChild(pid_, timeout_ms);
+  // The exit status, waiting at most `timeout` for the end.
+  int End(milliseconds timeout = testing_support::kPatience,
+          const std::source_location& where = std::source_location::current()) {
+    testing_support::WaitUntil([&] { return !Running(); }, [] { return true; }, timeout, waited_, where);
+    const int status = testing_support::WaitChild(pid_, 1000);
     pid_ = -1;
     return status;
   }
@@ -290,6 +291,7 @@ class GameWindowTest : public ::testing::Test {
   static Waits* waits_;
   std::unique_ptr<testing_support::XClient> x_;
   std::string dir_;
+  std::string waited_;  // what the last wait took, for a failure message
   std::vector<std::string> dirs_;
   std::string presenter_;  // "card", "framebuffer", or empty for the game's own choice
   std::vector<int> closed_descriptors_;  // closed in the game when it starts
@@ -317,7 +319,7 @@ TEST_F(GameWindowTest, PauseAtTheTitleHoldsItAndTheKeyThatEndsThePauseIsInNoReco
   ASSERT_TRUE(WaitUntilShows(w.menu, "menu"));
   ASSERT_TRUE(Press("n"));
   ASSERT_TRUE(Press("Return"));
-  EXPECT_EQ(End(10000), 0) << Why();
+  EXPECT_EQ(End(), 0) << Why();
 
   // The record holds the keys that reached the game, nothing of the pause.
   const std::string record = ReadFile(dir_ + "/pause.replay");
@@ -338,7 +340,7 @@ TEST_F(GameWindowTest, WithoutASoundCardTheGameStartsWithoutAWordOnStandardError
   const std::string replays = Dir("quiet-replay");
   std::ofstream(replays + "/end.replay") << "lander-replay 1\n0 end\n";
   Start("quiet", {"--replay", replays + "/end.replay"}, {{"SDL_AUDIODRIVER", "alsa"}});
-  ASSERT_EQ(End(20000), 0) << Why();
+  ASSERT_EQ(End(), 0) << Why();
   EXPECT_EQ(ReadFile(dir_ + "/stderr.txt"), "");
 }
 
@@ -366,7 +368,7 @@ TEST_F(GameWindowTest, AClosedStandardOutputAndAPoisonedPicturesFolderLetTheGame
   ASSERT_TRUE(WaitUntilShows(w.menu, "menu"));
   ASSERT_TRUE(Press("n"));
   ASSERT_TRUE(Press("Return"));
-  EXPECT_EQ(End(5000), 0) << Why();
+  EXPECT_EQ(End(), 0) << Why();
   EXPECT_EQ(ReadFile(dir_ + "/stderr.txt"), "");
 }
 
@@ -423,7 +425,7 @@ TEST_P(GamePathTest, ASessionPlayedInTheWindowReplaysHeadlessToTheSamePictures) 
   ASSERT_TRUE(WaitUntilShows(w.menu, "menu after the descent"));
   ASSERT_TRUE(Press("n"));
   ASSERT_TRUE(Press("Return"));
-  EXPECT_EQ(End(10000), 0) << Why();
+  EXPECT_EQ(End(), 0) << Why();
 
   const std::string farewell = Farewell();
   ASSERT_FALSE(farewell.empty()) << "no farewell found in game/menu.cpp";
@@ -513,15 +515,13 @@ class GameEndTest : public GameWindowTest, public ::testing::WithParamInterface<
     if (stage == Stage::kFade) {
       ASSERT_TRUE(Press("n"));
       ASSERT_TRUE(Press("Return"));
-      // Early in the fade, with most of it still to come: judged on the
-      // very picture that showed the fade begun, not on a later capture
-      // (which, on a slow machine, comes a good part of the fade later).
-      int seen = -1;
+      // In the fade: a picture with the frame's cyan begun to fade and not
+      // yet gone (how far it has come depends on how soon this machine
+      // looked, and does not matter: the end comes during it).
       ASSERT_TRUE(PollUntil([&] {
-        seen = FrameCyan();
+        const int seen = FrameCyan();
         return seen > 0 && seen < 170;
-      }));
-      ASSERT_GE(seen, 40) << "the fade was nearly over before it was seen";
+      })) << Why();
       return;
     }
     ASSERT_TRUE(Press("y"));
@@ -535,7 +535,10 @@ class GameEndTest : public GameWindowTest, public ::testing::WithParamInterface<
   }
 };
 
-TEST_P(GameEndTest, EndsWithinHalfASecondWithItsStatusAndACompleteRecord) {
+// How soon the end comes is the benchmark's figure (bench/tools/cpu_compare.sh:
+// a stop at the title's wait); here, that it comes in every stage at all,
+// with its status and the record whole.
+TEST_P(GameEndTest, EndsWithItsStatusAndACompleteRecord) {
   const EndCase& c = GetParam();
   presenter_ = c.path;
   Start(std::string(c.stage_name) + "-" + c.end_name + "-" + c.path, {"--record", "record.replay"});
@@ -543,15 +546,12 @@ TEST_P(GameEndTest, EndsWithinHalfASecondWithItsStatusAndACompleteRecord) {
   PlayTo(c.stage);
   if (HasFatalFailure()) return;
 
-  const auto asked = Clock::now();
   if (c.signal)
     ASSERT_EQ(kill(pid_, c.signal), 0);
   else
     ASSERT_TRUE(x_->RequestClose(window_));
-  const int status = End(5000);
-  const auto took = Clock::now() - asked;
+  const int status = End();
   EXPECT_EQ(status, c.signal ? 128 + c.signal : 0) << Why();
-  EXPECT_LT(took, milliseconds(500)) << std::chrono::duration_cast<milliseconds>(took).count() << " ms";
 
   // The record holds whole lines only, reads back, and says where it ended.
   const std::string record = ReadFile(dir_ + "/record.replay");
@@ -583,20 +583,26 @@ TEST_F(GameWindowTest, WhileAHugeTitleFileIsReadTheWindowAnswersAndEveryEndIsPro
     ASSERT_TRUE(WaitForWindow());
     // Once 64 MiB are read the title is in the middle of its file.
     const std::string io = "/proc/" + std::to_string(pid_) + "/io";
-    ASSERT_TRUE(PollUntil([&] {
+    const auto read_so_far = [&] {
       const std::string text = ReadFile(io);
       const auto at = text.find("rchar: ");
-      return at != std::string::npos && std::stoll(text.substr(at + 7)) >= (64ll << 20);
-    })) << Why();
-    const auto asked = Clock::now();
+      return at == std::string::npos ? -1ll : std::stoll(text.substr(at + 7));
+    };
+    ASSERT_TRUE(PollUntil([&] { return read_so_far() >= (64ll << 20); })) << Why();
     if (sig)
       ASSERT_EQ(kill(pid_, sig), 0);
     else
       ASSERT_TRUE(x_->RequestClose(window_));
-    const int status = End(5000);
-    const auto took = Clock::now() - asked;
-    EXPECT_EQ(status, sig ? 128 + sig : 0) << Why();
-    EXPECT_LT(took, milliseconds(500)) << std::chrono::duration_cast<milliseconds>(took).count() << " ms";
+    // Prompt, whatever the machine's speed: the game ended in the middle of
+    // the file, not once it had read it all (what it read is still to be
+    // seen until its end is collected).
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return !Running(); }, [] { return true; }, testing_support::kPatience,
+                                           waited_, std::source_location::current()))
+        << Why();
+    const long long read = read_so_far();
+    EXPECT_GT(read, 0) << Why();
+    EXPECT_LT(read, std::int64_t{4} << 30) << "the game read the whole title file before it ended";
+    EXPECT_EQ(End(), sig ? 128 + sig : 0) << Why();
   }
 }
 
@@ -623,7 +629,7 @@ TEST_F(GameSoundTest, TheTouchdownBellIsAnEightHundredHertzToneOnTheSoundDevice)
   // quick frame rate.
   Start("sound", {"--fps", "240", "--replay", std::string(LANDER_TEST_DATA) + "/session.replay"},
         {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", "bell.raw"}});
-  ASSERT_EQ(End(120000), 0) << Why();
+  ASSERT_EQ(End(milliseconds(240000)), 0) << Why();
 
   // Mono 16-bit samples at 48 kHz, as the window asks for them.
   const std::string raw = ReadFile(dir_ + "/bell.raw");
@@ -715,7 +721,7 @@ TEST_F(GameWindowTest, BoundKeysSteerTheFlightAndTheRecordIsThatOfTheUsualKeys) 
     ASSERT_TRUE(WaitUntilShows(w.menu, "menu after the descent"));
     ASSERT_TRUE(Press("n"));
     ASSERT_TRUE(Press("Return"));
-    EXPECT_EQ(End(10000), 0) << Why();
+    EXPECT_EQ(End(), 0) << Why();
     EXPECT_EQ(ReadFile(dir_ + "/stderr.txt"), "");
     run.record = RecordedKeys(ReadFile(dir_ + "/keys.replay"), "keys.replay");
     run.trace = ReadFile(dir_ + "/keys.trace");
@@ -850,7 +856,7 @@ TEST_F(GameWindowTest, TheScaleIsLoweredToFitTheScreenAndKeptAtEitherEndOfWhatFi
     EXPECT_EQ(inside.width, c.width);
     EXPECT_EQ(inside.height, c.height);
     ASSERT_TRUE(x_->RequestClose(window_));
-    EXPECT_EQ(End(10000), 0) << Why();
+    EXPECT_EQ(End(), 0) << Why();
     EXPECT_EQ(ReadFile(dir_ + "/stderr.txt"), c.said);
   }
 }

@@ -25,7 +25,7 @@ from xml.etree import ElementTree
 from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "web"))
-from cases import Failure, check, run_cases  # noqa: E402
+from cases import Failure, check, run_cases, wait_until  # noqa: E402
 
 
 def files_of(folder):
@@ -479,15 +479,11 @@ class WindowsTest:
             started.append(p)
             return p
 
-        def until(what, done, timeout=30):
-            end = time.monotonic() + timeout
-            while time.monotonic() < end:
-                result = done()
-                if result:
-                    return result
+        def until(what, done, timeout=120):
+            def still_running():
                 check(game.poll() is None, f"the game ended while waiting for {what}: {read(errors)!r}")
                 time.sleep(0.05)
-            raise Failure(f"no {what} within {timeout} s; the game's errors: {read(errors)!r}")
+            return wait_until(what, done, timeout, still_running, lambda: f"the game's errors: {read(errors)!r}")
 
         def read(path):
             with open(path, "rb") as f:
@@ -524,8 +520,16 @@ class WindowsTest:
             os.close(ready)
             check(number.strip().isdigit(), "Xvfb did not start")
             env["DISPLAY"] = ":" + number.strip().decode()
-            # Without a window manager Wine waits 2 s on every window it closes.
-            start("openbox", "--sm-disable", stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            # Without a window manager Wine waits 2 s on every window it closes. Debian's openbox takes Print
+            # Screen for a screenshot tool of its own (the key then never reaches the game, whose window loses
+            # the focus to the grab and holds): this one has only the key the test closes the window with.
+            config = os.path.join(folder, "openbox.xml")
+            with open(config, "w") as f:
+                f.write('<?xml version="1.0" encoding="UTF-8"?>\n<openbox_config xmlns="http://openbox.org/3.4/rc">'
+                        '<keyboard><keybind key="A-F4"><action name="Close"/></keybind></keyboard>'
+                        '</openbox_config>\n')
+            start("openbox", "--sm-disable", "--config-file", config, stdout=subprocess.DEVNULL,
+                  stderr=subprocess.DEVNULL)
             with open(errors, "wb") as err:
                 game = start(self.args.wine_run, self.exe, "--scale", "1", cwd=folder,
                              stdout=subprocess.DEVNULL, stderr=err)
@@ -538,20 +542,14 @@ class WindowsTest:
             # Print Screen saves the player's picture into Windows' Pictures folder, in Lander\.
             pictures = os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*", "Pictures", "Lander")
             before = set(glob.glob(os.path.join(pictures, "lander-*.png")))
-            # Wine gives the focus away at Print Screen (the game holds), at times before the key reaches the
-            # game: then the window is given the focus back and the key pressed again.
             def new_pictures():
                 return sorted(set(glob.glob(os.path.join(pictures, "lander-*.png"))) - before)
-            for _ in range(3):
-                xdotool("windowactivate", "--sync", window)
-                xdotool("key", "Print")
-                try:
-                    saved = until("a new picture in Pictures\\Lander", new_pictures, timeout=5)
-                    break
-                except Failure:
-                    continue
-            else:
-                raise Failure("Print Screen, pressed three times, saved no picture in Pictures\\Lander")
+            # The key once the game takes keys: its window has the focus, and the game says so in its title.
+            xdotool("windowactivate", "--sync", window)
+            until("game taking keys (its title Lander)",
+                  lambda: xdotool("getwindowname", window).stdout.strip() == "Lander")
+            xdotool("key", "Print")
+            saved = until("new picture in Pictures\\Lander", new_pictures)
             with Image.open(saved[0]) as shot:
                 check(shot.format == "PNG" and shot.size[0] * 3 == shot.size[1] * 4,
                       f"{saved[0]} is no 4:3 PNG: {shot.format} {shot.size}")
@@ -559,7 +557,8 @@ class WindowsTest:
             xdotool("windowactivate", "--sync", window)
             # Closing the window (openbox's Alt+F4) ends the game at once, with status 0.
             xdotool("key", "alt+F4")
-            status = game.wait(timeout=20)
+            wait_until("end of the game", lambda: game.poll() is not None, 120)
+            status = game.returncode
             check(status == 0, f"closing the window ended the game with {status}: {read(errors)!r}")
             check(read(errors) == b"", f"the game in a window printed on standard error: {read(errors)!r}")
 
