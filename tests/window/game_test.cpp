@@ -804,7 +804,7 @@ TEST_F(GameWindowTest, BoundKeysSteerTheFlightAndTheSameKeysTypeANameAtTheScoreT
   ASSERT_TRUE(WaitUntilShows(w.menu, "menu after the score table"));
   ASSERT_TRUE(Press("n"));
   ASSERT_TRUE(Press("Return"));
-  EXPECT_EQ(End(10000), 0) << Why();
+  EXPECT_EQ(End(), 0) << Why();
 
   const std::vector<std::string> keys = RecordedKeys(ReadFile(dir_ + "/name.replay"), "name.replay");
   EXPECT_NE(Find(keys, {"\"y\"", "Enter"}), std::string::npos) << Joined(keys);
@@ -918,7 +918,7 @@ TEST_P(GameResumeTest, ALeftRunComesBackToItsPictureAndGoesOnToTheSameRecord) {
     ASSERT_EQ(kill(pid_, c.signal), 0);
   else
     ASSERT_TRUE(x_->RequestClose(window_));
-  End(5000);
+  End();
   const std::string kept_file = state + "/lander/run.replay";
   const std::string kept = ReadFile(kept_file);
   ASSERT_FALSE(kept.empty()) << "nothing was kept" << Why();
@@ -939,7 +939,7 @@ TEST_P(GameResumeTest, ALeftRunComesBackToItsPictureAndGoesOnToTheSameRecord) {
   ASSERT_TRUE(WaitForWindow());
   ASSERT_TRUE(WaitUntilShows(w.title, "title"));
   ASSERT_TRUE(x_->RequestClose(window_));
-  EXPECT_EQ(End(5000), 0);
+  EXPECT_EQ(End(), 0);
   const std::string told = ReadFile(dir_ + "/stdout.txt");
   const std::string line = "lander: a run was left unfinished; lander --resume comes back to it\n";
   EXPECT_EQ(told.find(line), told.rfind(line)) << told;
@@ -963,7 +963,7 @@ TEST_P(GameResumeTest, ALeftRunComesBackToItsPictureAndGoesOnToTheSameRecord) {
   ASSERT_TRUE(WaitUntilShows(w.menu, "menu"));
   ASSERT_TRUE(Press("n"));
   ASSERT_TRUE(Press("Return"));
-  EXPECT_EQ(End(10000), 0) << Why();
+  EXPECT_EQ(End(), 0) << Why();
   // A run that ended is not kept; its record is the whole run, the part
   // that came back included, and replays headless to the end.
   EXPECT_FALSE(fs::exists(kept_file));
@@ -1012,7 +1012,7 @@ TEST_F(GameWindowTest, ABrokenOrForeignKeptRunStartsAfreshWithItsReason) {
     ASSERT_TRUE(Press("space"));
     ASSERT_TRUE(WaitUntilChangesFrom(w.title, "the title"));
     ASSERT_TRUE(x_->RequestClose(window_));
-    EXPECT_EQ(End(5000), 0) << Why();
+    EXPECT_EQ(End(), 0) << Why();
     const std::string said = ReadFile(dir_ + "/stdout.txt");
     EXPECT_EQ(said.rfind("lander: the run left unfinished cannot come back: ", 0), 0u) << said;
     EXPECT_NE(said.find(why), std::string::npos) << said;
