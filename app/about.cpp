@@ -10,6 +10,8 @@
 
 namespace app {
 
+std::string Version() { return LANDER_VERSION; }
+
 std::string VersionText() {
   return std::string("lander ") + LANDER_VERSION +
          "\n"

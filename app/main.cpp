@@ -10,13 +10,14 @@
 #include "app/session.h"
 #include "app/settings.h"
 #include "platform/display/frame_fill.h"
+#include "platform/ends/stop_signals.h"
 #include "platform/host/headless_presenter.h"
 #include "platform/input/stdin_stream.h"
 #include "platform/machine/screenshots.h"
+#include "platform/names/shown_name.h"
+#include "platform/sdl/message_box.h"
 #include "platform/sdl/open_window.h"
 #include "platform/system/system.h"
-#include "platform/names/shown_name.h"
-#include "platform/ends/stop_signals.h"
 
 namespace {
 
@@ -38,14 +39,19 @@ bool NamesFromCallerFolder(app::Options& options, std::string& error) {
     return false;
   }
   for (std::string* name : {&options.replay, &options.record, &options.trace, &options.screenshot_dir, &options.config}) {
-    if (!name->empty() && !platform::system::StartsOutsideCurrentFolder(*name)) *name = folder + "/" + *name;
+    if (!name->empty() && !platform::system::StartsOutsideCurrentFolder(*name)) *name = platform::system::InFolder(folder, *name);
   }
   return true;
 }
 
-}  // namespace
+// A game started with no console (from Explorer on Windows) says on standard
+// error what nobody would read there: the player is shown it in a box, once.
+void ShowUnseenMessages(bool error) {
+  if (const std::string text = platform::system::UnseenMessages(); !text.empty())
+    platform::ShowMessageBox(text, error);
+}
 
-int main(int argc, char** argv) {
+int RunGame(int argc, char** argv) {
   // Before anything is opened: a closed standard output or error would be
   // taken by the next file opened (the record, the trace, the window's
   // connection) and get the console text or the messages.
@@ -87,6 +93,8 @@ int main(int argc, char** argv) {
     // A file named on the command line that cannot be read is a wrong
     // option; the player's own file never keeps the game from starting.
     if (!read && named) return 2;
+    // What is wrong in the file is told before the game starts.
+    ShowUnseenMessages(false);
     app::ApplySettings(settings, options);
   }
 
@@ -104,6 +112,15 @@ int main(int argc, char** argv) {
   }
   if (!options.record.empty() && config.keys == app::SessionConfig::Keys::kStdin) {
     return UsageError("--record writes the keys of the keyboard, but standard input is redirected");
+  }
+  if (options.resume && config.keys != app::SessionConfig::Keys::kWindow) {
+    return UsageError("--resume comes back to a run played in the window; it does not go with --replay or redirected standard input");
+  }
+  // The window keeps its run as it is played, so that it can come back.
+  if (config.keys == app::SessionConfig::Keys::kWindow) {
+    config.keep_folder = platform::system::StateFolder();
+    config.keep_version = app::Version();
+    config.resume = options.resume;
   }
   config.record = options.record;
   config.trace = options.trace;
@@ -123,7 +140,7 @@ int main(int argc, char** argv) {
   // LOGO.DIZ: the current directory first, then the installed data folder.
   config.data_folder = app::InstalledDataFolder();
   // No output may be either title file.
-  if (!config.data_folder.empty()) config.title_files.push_back(config.data_folder + "/LOGO.DIZ");
+  if (!config.data_folder.empty()) config.title_files.push_back(platform::system::InFolder(config.data_folder, "LOGO.DIZ"));
 
   app::Session session(config);
   return session.Run([&options, &settings](std::string* why) -> std::unique_ptr<platform::Presenter> {
@@ -141,4 +158,14 @@ int main(int argc, char** argv) {
     }
     return platform::OpenSdlWindow(window, why);
   });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int status = RunGame(argc, argv);
+  // A start that failed (1, 2) or an output that was not all written (3)
+  // says why; after a game that ended well, or a stop, no box comes up.
+  if (status >= 1 && status <= app::kOutputFailedStatus) ShowUnseenMessages(true);
+  return status;
 }

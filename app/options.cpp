@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/names/shown_name.h"
+#include "platform/system/system.h"
 
 namespace app {
 
@@ -48,6 +49,7 @@ const OptionRow kOptionRows[] = {
     {"replay", true, [](Reading& r, const std::string& v) { r.options.replay = v; }},
     {"record", true, [](Reading& r, const std::string& v) { r.options.record = v; }},
     {"trace", true, [](Reading& r, const std::string& v) { r.options.trace = v; }},
+    {"resume", false, [](Reading& r, const std::string&) { r.options.resume = true; }},
     {"fps", true,
      [](Reading& r, const std::string& v) {
        if (auto fps = WholeNumber(v, kMinFps, kMaxFps)) {
@@ -303,6 +305,7 @@ std::vector<std::string> OptionNames() {
 
 std::string UsageText() {
   return "usage: lander [--fps N] [--record FILE] [--replay FILE] [--headless] [--timedemo] [--trace FILE]\n"
+         "              [--resume]\n"
          "              [--fullscreen] [--scale N] [--mute] [--no-hold] [--presenter=auto|card|framebuffer]\n"
          "              [--screenshot-dir DIR] [--allow-shot-paths] [--config FILE | --no-config]\n"
          "       lander [WINDOW OPTIONS] [--config FILE] --write-config\n"
@@ -310,11 +313,13 @@ std::string UsageText() {
 }
 
 std::string HelpText() {
-  return "usage: lander [OPTIONS]\n"
+  // The words for what each system names its own way come from its table.
+  return platform::system::InSystemWords(
+         "usage: lander [OPTIONS]\n"
          "\n"
          "Steer the falling lander onto the rolling cart: Up thrusts, Left and Right\n"
          "move it sideways, Esc gives up the game. The title text LOGO.DIZ is read\n"
-         "from the current directory, else from the game's installed data folder.\n"
+         "from the current directory, else from {data-folder}.\n"
          "\n"
          "Options:\n"
          "  --fps N          frames per second of the flight, 10 to 240 (default 60)\n"
@@ -325,6 +330,8 @@ std::string HelpText() {
          "  --timedemo       with --headless --replay: run as fast as possible and\n"
          "                   print the flight frames per second at the end\n"
          "  --trace FILE     write one JSON line for every flight frame to FILE\n"
+         "  --resume         come back to the run the window left unfinished (kept\n"
+         "                   in {state-folder})\n"
          "  --fullscreen     start on the whole screen\n"
          "  --scale N        window size as N times 640x480, 1 to 16 (default: the\n"
          "                   largest that fits the screen)\n"
@@ -334,8 +341,7 @@ std::string HelpText() {
          "                   how the window draws: its own choice, the graphics card,\n"
          "                   or the CPU\n"
          "  --screenshot-dir DIR\n"
-         "                   where Print Screen saves pictures (default: the pictures\n"
-         "                   folder of user-dirs.dirs, else ~/Pictures, in Lander/)\n"
+         "                   where Print Screen saves pictures {pictures-default}\n"
          "  --allow-shot-paths\n"
          "                   let a replay's shot events write outside the current\n"
          "                   folder (names with a folder part, absolute, through ..)\n"
@@ -358,8 +364,7 @@ std::string HelpText() {
          "  Scroll Lock      the bell off and on\n"
          "  closing the window ends the game at once\n"
          "\n"
-         "Settings: $XDG_CONFIG_HOME/lander/lander.conf (default ~/.config/lander/\n"
-         "lander.conf) holds fullscreen, scale, mute, hold, presenter and\n"
+         "Settings: {settings-file} holds fullscreen, scale, mute, hold, presenter and\n"
          "screenshot-dir as NAME = VALUE lines, and under [keys] the player's own\n"
          "keys (W = Up, Space = Up, F12 = Picture); the command line wins over it.\n"
          "A line the game cannot use is named with its FILE:LINE and left out.\n"
@@ -376,10 +381,10 @@ std::string HelpText() {
          "2 for a wrong option, a malformed replay, a file that cannot be opened or\n"
          "outputs that are the same file as an input or each other, 3 when the record,\n"
          "the trace or the printed result could not be written to the end (the game\n"
-         "went on), 129, 130 and 143 after SIGHUP, SIGINT and SIGTERM.\n"
+         "went on), {stop-statuses}\n"
          "\n"
          "Report bugs to the Lander developers <lander@example.org>; a --record of the\n"
-         "session and its --trace help to find them.\n";
+         "session and its --trace help to find them.\n");
 }
 
 }  // namespace app

@@ -17,6 +17,7 @@ struct Options {
   std::string trace;   // one line per flight frame
   bool headless = false;
   bool timedemo = false;
+  bool resume = false;  // the window's run left unfinished comes back
   int fps = 60;
   // The window.
   bool fullscreen = false;

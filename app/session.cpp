@@ -11,7 +11,9 @@
 
 #include "flight/trace.h"
 #include "game/chain.h"
+#include "platform/input/kept_run.h"
 #include "platform/input/replay.h"
+#include "platform/input/replay_then_live.h"
 #include "platform/system/system.h"
 #include "platform/ends/errors.h"
 #include "platform/names/shown_name.h"
@@ -86,6 +88,27 @@ struct FrameCounter final : flight::FlightObserver {
   }
 };
 
+// Two who see every ask: the record the player asked for and the kept run.
+struct BothSee final : platform::AskObserver {
+  platform::AskObserver* first = nullptr;
+  platform::AskObserver* second = nullptr;
+  void OnAsk(const std::optional<platform::KeyEvent>& taken) override {
+    first->OnAsk(taken);
+    second->OnAsk(taken);
+  }
+  void OnShot(const std::string& file) override {
+    first->OnShot(file);
+    second->OnShot(file);
+  }
+};
+
+// A notice for the player, who started the game from a terminal or a menu:
+// said once on standard output, beside the game.
+void Say(const std::string& text) {
+  std::printf("lander: %s\n", text.c_str());
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 struct Session::Parts {
@@ -98,6 +121,10 @@ struct Session::Parts {
   std::unique_ptr<platform::Recorder> recorder;
   std::unique_ptr<flight::TraceWriter> trace;
   FrameCounter counter;
+  std::optional<platform::ReplayScript> kept;  // the run that comes back
+  std::unique_ptr<platform::ReplayThenLive> back;
+  std::unique_ptr<platform::RunKeeper> keeper;
+  BothSee both;
   // How far each step before the start went: a step that did not reach its
   // end failed, and the session cannot start after it.
   enum class Step { kNotTried, kFailed, kDone };
@@ -122,6 +149,20 @@ bool Session::Prepare(int* status) {
       std::fprintf(stderr, "%s\n", platform::ShownName(e.what()).c_str());
       *status = 2;
       return false;
+    }
+  }
+  if (config_.keys == SessionConfig::Keys::kWindow && !config_.keep_folder.empty()) {
+    const std::string path = platform::system::InFolder(config_.keep_folder, platform::kKeptRunFile);
+    platform::KeptRun kept = platform::LoadKeptRun(path, config_.keep_version);
+    // Said once: a run to come back to, or why the one kept cannot.
+    if (kept.found && !kept.script) {
+      Say("the run left unfinished cannot come back: " + platform::ShownName(kept.why) + "; a new one starts");
+    } else if (!config_.resume) {
+      if (kept.found) Say("a run was left unfinished; lander --resume comes back to it");
+    } else if (!kept.found) {
+      Say("there is no run to come back to; a new one starts");
+    } else {
+      p.kept = std::move(kept.script);
     }
   }
   // No output may be an input or another output, however its name is
@@ -167,6 +208,15 @@ bool Session::OpenOutputs(int* status) {
     *status = 2;
     return false;
   }
+  if (config_.keys == SessionConfig::Keys::kWindow && !config_.keep_folder.empty()) {
+    p.keeper = std::make_unique<platform::RunKeeper>(config_.keep_folder, config_.keep_version);
+    std::string why;
+    if (!p.keeper->Open(&why)) {
+      std::fprintf(stderr, "lander: the run cannot be kept in %s: %s\n",
+                   platform::ShownName(config_.keep_folder).c_str(), why.c_str());
+      p.keeper.reset();
+    }
+  }
   // Emptied only once both are open, so a failure leaves either as it was.
   p.record_file.Empty();
   p.trace_file.Empty();
@@ -192,11 +242,21 @@ void Session::Start(platform::Presenter& presenter) {
   setup.shot_rules = config_.shot_rules;
   setup.enlarge_player_shots = config_.enlarge_player_shots;
   setup.data_folder = config_.data_folder;
+  setup.text_file = config_.text_file;
   machine_ = std::make_unique<platform::Machine>(presenter, setup);
   platform::Machine& m = *machine_;
 
   switch (config_.keys) {
     case SessionConfig::Keys::kWindow:
+      if (p.kept) {
+        p.back = std::make_unique<platform::ReplayThenLive>(std::move(*p.kept));
+        // Back where the player left: from this ask the run that came back is the kept one.
+        if (p.keeper) p.keeper->WaitForHandOver();
+        p.back->WhenLive([keeper = p.keeper.get()] {
+          if (keeper) keeper->TakeOver();
+        });
+        m.UseKeySource(p.back.get());
+      }
       break;
     case SessionConfig::Keys::kReplay:
       if (p.script) p.replay = std::make_unique<platform::ReplaySource>(std::move(*p.script));
@@ -224,6 +284,11 @@ void Session::Start(platform::Presenter& presenter) {
     p.recorder = std::make_unique<platform::Recorder>(p.record_file.f, config_.record);
     m.UseAskObserver(p.recorder.get());
   }
+  if (p.keeper) {
+    p.both.first = p.keeper.get();
+    p.both.second = p.recorder.get();
+    m.UseAskObserver(p.recorder ? static_cast<platform::AskObserver*>(&p.both) : p.keeper.get());
+  }
   if (p.trace_file.f) p.trace = std::make_unique<flight::TraceWriter>(p.trace_file.f, config_.trace);
   p.counter.trace = p.trace.get();
   p.counter.other = config_.flight_observer;
@@ -248,8 +313,12 @@ int Session::Play(const std::function<void(game::GameState&, platform::Machine&)
     }
   } catch (const platform::ProgramExit& e) {
     status = e.status;
+    // A run that came to its end has nothing to come back to; one left
+    // before it (the window closed, a signal) is kept to its last ask.
+    if (parts_->keeper) e.over ? parts_->keeper->Over() : parts_->keeper->Left();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "lander: internal error: %s\n", e.what());
+    if (parts_->keeper) parts_->keeper->Left();
     status = 1;
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

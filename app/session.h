@@ -45,10 +45,18 @@ struct SessionConfig {
   // The title files the game may read: no output may be one of them.
   std::vector<std::string> title_files = {"LOGO.DIZ"};
   std::string data_folder;        // the title text when the current directory has none
+  std::string text_file;          // the title text's file where the host names it (a frontend's content)
   platform::Console console;      // where the console text goes
   // The program's own run: SIGINT, SIGTERM and SIGHUP end it at the next ask
   // or wait; a closed pipe or a full file fails the write instead of ending it.
   bool handle_stop_signals = false;
+  // The window's run is kept in this folder as it is played, so that a run
+  // left by a closed window or a killed game can come back (empty: not
+  // kept); `keep_version` is the game's, and a run kept by another version
+  // does not come back. `resume`: the run kept there is played back first.
+  std::string keep_folder;
+  std::string keep_version;
+  bool resume = false;
 };
 
 // Exit status when an output the player named (the record, the trace, the

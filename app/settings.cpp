@@ -21,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::SameLetters;
+using platform::system::InSystemWords;
 using platform::system::PathOf;
 using platform::system::Utf8Of;
 using platform::ShownName;
@@ -52,12 +53,15 @@ std::optional<Options::Presenter> PresenterOf(std::string_view v) {
   return std::nullopt;
 }
 
-// A folder named in the file: absolute, or from the home folder (~/...);
-// a relative one would depend on where the game happens to be started.
+// A folder named in the file: absolute, or from the home folder (~/..., on
+// Windows ~\\... too); a relative one would depend on where the game happens
+// to be started.
 std::optional<std::string> Folder(std::string_view v, const std::string& home) {
   if (!v.empty() && PathOf(v).is_absolute()) return std::string(v);
   if (v == "~" && !home.empty()) return home;
-  if (v.substr(0, 2) == "~/" && !home.empty()) return home + std::string(v.substr(1));
+  const bool from_home = v.size() >= 2 && v[0] == '~' &&
+                         platform::system::kFolderSeparators.find(v[1]) != std::string_view::npos;
+  if (from_home && !home.empty()) return home + std::string(v.substr(1));
   return std::nullopt;
 }
 
@@ -84,7 +88,7 @@ const SettingRow kSettingRows[] = {
     {"hold", "yes or no", [](Settings& s, std::string_view v, const std::string&) { return Set(s.hold, YesOrNo(v)); }},
     {"presenter", "auto, card or framebuffer",
      [](Settings& s, std::string_view v, const std::string&) { return Set(s.presenter, PresenterOf(v)); }},
-    {"screenshot-dir", "a folder, /... or ~/...",
+    {"screenshot-dir", "a folder, {folder-forms}",
      [](Settings& s, std::string_view v, const std::string& home) { return Set(s.screenshot_dir, Folder(v, home)); }},
 };
 
@@ -150,6 +154,8 @@ struct Reading {
     std::size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
     line.assign(text.substr(pos, end - pos));
+    // A line ends in LF or in CR LF (as Notepad writes it): the CR is no part of it.
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     pos = end + 1;
     ++line_no;
     line_done = false;
@@ -234,7 +240,8 @@ struct Reading {
     for (const SettingRow& row : kSettingRows) {
       if (!SameLetters(key, row.name)) continue;
       if (!row.apply(settings, value, home))
-        Say(std::string(row.name) + " needs " + row.expected + ", not '" + std::string(value) + "'");
+        Say(std::string(row.name) + " needs " + platform::system::InSystemWords(row.expected) + ", not '" +
+            std::string(value) + "'");
       return;
     }
     Say("unknown setting '" + std::string(key) + "' (the settings are " + SettingNames() +
@@ -292,6 +299,9 @@ bool ReadSettingsFile(const std::string& path, bool must_exist, const std::strin
     messages.push_back("settings file " + shown + ": " + why);
     return false;
   };
+  // A name Windows keeps for a device or a pipe is one in any folder, though nothing shows it there.
+  if (const auto use = platform::system::UseOfName(path); use != platform::system::NameUse::kFile)
+    return fail("it is " + platform::system::NotAFile(use));
   // Read whole at once, never waiting: a pipe, a device, a kernel file that
   // waits at its read or a stalled mount would hold the start.
   std::string text;
@@ -311,7 +321,7 @@ bool ReadSettingsFile(const std::string& path, bool must_exist, const std::strin
 
 std::string DefaultSettingsFile() {
   const std::string folder = platform::system::SettingsFolder();
-  return folder.empty() ? std::string() : folder + "/lander.conf";
+  return folder.empty() ? std::string() : platform::system::InFolder(folder, "lander.conf");
 }
 
 void ApplySettings(const Settings& settings, Options& options) {
@@ -331,11 +341,15 @@ void ApplySettings(const Settings& settings, Options& options) {
 namespace {
 
 // A value as the reader takes it back exactly: in quotes, whatever blanks,
-// ; or # it holds.
+// ; or # it holds. A backslash is doubled only where the reader would take
+// it for an escape (before a quote, a backslash or the closing quote), so a
+// Windows folder reads as the player would type it (C:\shots).
 std::string Quoted(std::string_view value) {
   std::string q = "\"";
-  for (char c : value) {
-    if (c == '"' || c == '\\') q.push_back('\\');
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    const bool escape_like = c == '\\' && (i + 1 == value.size() || value[i + 1] == '"' || value[i + 1] == '\\');
+    if (c == '"' || escape_like) q.push_back('\\');
     q.push_back(c);
   }
   return q + "\"";
@@ -391,28 +405,37 @@ std::string SettingsText(const Options& options) {
        "# Hold the game while the window has lost the focus: yes or no.\n"
        "hold = " + yes_no(!options.no_hold) + "\n"
        "# How the window draws: auto, card (the graphics card) or framebuffer (the CPU).\n"
-       "presenter = " + presenter + "\n"
-       "# Where the picture key saves pictures: a folder, /... or ~/... Left out: the\n"
-       "# pictures folder of user-dirs.dirs, else ~/Pictures, in Lander/.\n";
-  t += folder.empty() ? "# screenshot-dir = ~/Pictures/Lander\n" : "screenshot-dir = " + Quoted(folder) + "\n";
+       "presenter = " + presenter + "\n";
+  t += InSystemWords("{pictures-default-comment}");
+  t += folder.empty() ? InSystemWords("# screenshot-dir = {shot-dir-example}\n")
+                      : "screenshot-dir = " + Quoted(folder) + "\n";
   t += "\n"
        "[keys]\n"
        "# KEY = MEANING: a key of your keyboard, by the name SDL gives it (W, Space,\n"
        "# F12, Left Shift, Keypad 8 ...), becomes a key of the game, on top of the\n"
-       "# usual keys; it no longer types its own character. A key of the game is\n"
-       "# one of Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del, F1 to F12,\n"
-       "# Esc, Enter, Backspace, Tab; or a key of the window: Picture (as Print\n"
-       "# Screen), Fullscreen (as Alt+Enter), Pause, Mute (as Scroll Lock).\n"
+       "# usual keys, and is only that: a bound Shift or Ctrl modifies no other key.\n"
+       "# A key of the game is one of Up, Down, Left, Right, Home, End, PgUp, PgDn,\n"
+       "# Ins, Del, F1 to F12, Esc, Enter, Backspace, Tab; or a key of the window:\n"
+       "# Picture (as Print Screen), Fullscreen (as Alt+Enter), Pause, Mute (as\n"
+       "# Scroll Lock). Bindings act where the game reads one key at a time (the\n"
+       "# flight, the screens that wait for any key), the window's keys everywhere.\n"
+       "# Where the game reads a line (the menu's answer, your name) every key is\n"
+       "# its own, and a letter, digit or space key types itself, bound or not.\n"
        "# W = Up\n"
        "# A = Left\n"
        "# D = Right\n"
        "# Space = Up\n"
        "# F12 = Picture\n";
-  return t;
+  // Lines as the system's editors want them (Notepad's CR LF on Windows); the reader takes either.
+  return platform::system::WithTextFileLineEnds(t);
 }
 
 bool WriteNewSettingsFile(const std::string& path, const std::string& text, std::string& error) {
   const std::string shown = ShownName(path);
+  if (const auto use = platform::system::UseOfName(path); use != platform::system::NameUse::kFile) {
+    error = "cannot write " + shown + ": it is " + platform::system::NotAFile(use) + "; nothing was written";
+    return false;
+  }
   // A name that ends in a folder's part names no file: nothing is made for it.
   const fs::path leaf = PathOf(path).filename();
   if (leaf.empty() || leaf == "." || leaf == "..") {

@@ -17,11 +17,18 @@
 
 #include "app/session.h"
 #include "platform/input/replay.h"
+#include "platform/input/replay_then_live.h"
 #include "platform/web/web_presenter.h"
 #include "platform/web/web_run.h"
 
+#ifndef LANDER_VERSION
+#define LANDER_VERSION "unknown"
+#endif
+
 using platform::web::AsksOf;
 using platform::web::MemoryRecord;
+using platform::web::PageKeeper;
+using platform::web::ReadKeptRun;
 using platform::web::ReadPageReplay;
 using platform::web::TimedemoBreather;
 
@@ -30,10 +37,13 @@ int main(int argc, char** argv) {
   app::SessionConfig config;
   bool timedemo = false;
   std::optional<std::string> replay_name;
+  std::optional<std::string> resume_name;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--replay" && i + 1 < argc) {
       replay_name = argv[++i];
+    } else if (arg == "--resume" && i + 1 < argc) {
+      resume_name = argv[++i];
     } else if (arg == "--timedemo") {
       timedemo = true;
     } else {
@@ -54,6 +64,15 @@ int main(int argc, char** argv) {
     replay = std::make_unique<platform::ReplaySource>(std::move(*script));
     config.keys = app::SessionConfig::Keys::kSource;
     config.source = replay.get();
+  }
+  // The run this tab left: played back at full speed, then the player's keys.
+  std::unique_ptr<platform::ReplayThenLive> back;
+  if (resume_name && !replay_name) {
+    if (std::optional<platform::ReplayScript> kept = ReadKeptRun(*resume_name, LANDER_VERSION)) {
+      back = std::make_unique<platform::ReplayThenLive>(std::move(*kept));
+      config.keys = app::SessionConfig::Keys::kSource;
+      config.source = back.get();
+    }
   }
   // A timedemo plays as fast as the page can; every other run in its time.
   config.timedemo = timedemo && replay;
@@ -76,9 +95,14 @@ int main(int argc, char** argv) {
   session.Start(presenter);
   platform::Recorder recorder(memory.file(), "in memory");
   std::optional<TimedemoBreather> breather;
+  std::optional<PageKeeper> keeper;
   if (config.timedemo) {
     breather.emplace(recorder, presenter, session.machine().screen(), replay_asks);
     session.machine().UseAskObserver(&*breather);
+  } else if (!replay) {
+    // The player's own run is kept by the page as it goes; a replay is not.
+    keeper.emplace(recorder, back.get(), LANDER_VERSION);
+    session.machine().UseAskObserver(&*keeper);
   } else {
     session.machine().UseAskObserver(&recorder);
   }

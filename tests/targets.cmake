@@ -20,6 +20,26 @@ set(LANDER_TEST_LINKS_unit_sdl_window_size_test lander_sdl lander_sdl2)
 set(LANDER_TEST_SOURCES_unit_web_keys_test platform/web/web_keys.cpp)
 set(LANDER_TEST_LINKS_unit_web_keys_test lander_sdl lander_sdl2)
 
+# The libretro core's pieces, with the frontend's interface, and the core
+# itself, built before the test so that it is loaded as a frontend loads it.
+add_library(lander_libretro_pieces INTERFACE)
+file(GLOB libretro_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/libretro/*.cpp)
+target_sources(lander_libretro_pieces INTERFACE ${libretro_sources})
+target_include_directories(lander_libretro_pieces INTERFACE ${LIBRETRO_INCLUDE_DIR})
+target_link_libraries(lander_libretro_pieces INTERFACE ${CMAKE_DL_LIBS})
+target_compile_definitions(lander_libretro_pieces INTERFACE LANDER_LIBRETRO_CORE="$<TARGET_FILE:lander_libretro>"
+  LANDER_CORE_DATA_DIR="${CMAKE_INSTALL_FULL_DATADIR}/lander")
+add_dependencies(lander_libretro_pieces lander_libretro)
+# A core built with the sanitizers loads only into a program that has
+# their runtime (our own frontend's test), not into RetroArch.
+if(LANDER_SANITIZE)
+  target_compile_definitions(lander_libretro_pieces INTERFACE LANDER_SANITIZED_CORE)
+endif()
+set(LANDER_TEST_LINKS_program_libretro_core_test lander_libretro_pieces)
+set(LANDER_TEST_LINKS_window_libretro_retroarch_test lander_libretro_pieces)
+# The key table is checked against the window's.
+set(LANDER_TEST_LINKS_unit_libretro_keys_test lander_libretro_pieces lander_sdl lander_sdl2)
+
 # Gives the executable `target` what the test `name` (<level>_<name>) needs.
 function(lander_test_needs target name)
   foreach(source ${LANDER_TEST_SOURCES_${name}})

@@ -3,11 +3,14 @@
 # Usage: tools/deps.sh play|test|bench|web|windows
 set -euo pipefail
 
-need=(cmake g++ make pkg-config libsdl2-dev libasound2-dev libpng-dev zlib1g-dev libinih-dev console-data console-setup-linux)
+# retroarch-dev: libretro.h, the frontends' interface the libretro core is built on.
+need=(cmake g++ make pkg-config libsdl2-dev libasound2-dev libpng-dev zlib1g-dev libinih-dev console-data console-setup-linux
+      retroarch-dev)
 case "${1:-play}" in
   test) need+=(libgtest-dev googletest xvfb xdotool x11-apps x11-utils clang libclang-rt-14-dev
                build-essential dpkg-dev debhelper fakeroot lintian appstream desktop-file-utils mandoc openbox
-               emscripten python3 chromium python3-websocket python3-pil) ;;
+               emscripten python3 nodejs chromium firefox-esr webkit2gtk-driver python3-websocket python3-pil
+               icoutils retroarch dbus) ;;
   web) need+=(emscripten python3) ;;
   bench) need+=(libbenchmark-dev xvfb xdotool libx11-dev libxext-dev libxtst-dev
                 emscripten python3 chromium python3-websocket) ;;

@@ -99,8 +99,11 @@ for size in $sizes; do
       "$lander" --replay "$work/title.replay" >"$work/idle" 2>>"$work/game.log"
     put "$size.$path.title_idle_cpu_pct" "$(val idle_cpu_pct "$work/idle")"
     put "$size.$path.title_maxrss_kb" "$(val maxrss_kb "$work/idle")"
+    # The stop at the end of that wait: SIGTERM to the end of the process.
+    put "$size.$path.title_stop_s" "$(val stop_s "$work/idle")"
     echo "$path path: start-up to the first title picture: median ${start_median} s of $starts;" \
-      "title waiting for a key: $(val idle_cpu_pct "$work/idle") % of a core over $(val idle_wall_s "$work/idle") s"
+      "title waiting for a key: $(val idle_cpu_pct "$work/idle") % of a core over $(val idle_wall_s "$work/idle") s;" \
+      "SIGTERM there to the end: $(val stop_s "$work/idle") s"
   done
 
   # Side by side: the presenter, the game on both paths, the floor.

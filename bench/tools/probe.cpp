@@ -9,7 +9,8 @@
 //       with a black root window) until anything on it is not black: the
 //       time from the start of the process to its first picture. With
 //       --idle, then waits --settle seconds and measures the program's CPU
-//       over --idle seconds (a program waiting for a key). Stops it after.
+//       over --idle seconds (a program waiting for a key). Stops it after,
+//       with SIGTERM, and tells how long the program took to end (stop_s).
 //   lander_probe frames [--seconds S] [--fifo PATH] [--fps N] [--timeout S] [--intervals FILE] [--dir DIR]
 //                       -- PROGRAM ARGS...
 //       Reads one line per shown frame from the program's standard output,
@@ -144,6 +145,7 @@ pid_t Start(const Options& o, int out_fd) {
 struct Ended {
   int status = -1;  // exit status, or 128 + signal
   rusage ru{};
+  double stop_s = -1.0;  // from the SIGTERM to the end, when one was sent
 };
 
 // Waits for the program to end for up to `grace` seconds; then SIGTERM, and
@@ -162,8 +164,11 @@ Ended Stop(pid_t pid, double grace) {
     }
   };
   if (!reap(grace)) {
+    const double asked = Now();
     kill(pid, SIGTERM);
-    if (!reap(5.0)) {
+    const bool ended = reap(5.0);
+    if (ended) e.stop_s = Now() - asked;
+    if (!ended) {
       kill(pid, SIGKILL);
       reap(5.0);
     }
@@ -286,7 +291,7 @@ int FirstPicture(const Options& o) {
                 100.0 * (c1 - c0) / (w1 - w0));
   }
   const Ended e = Stop(pid, 0.0);
-  std::printf("maxrss_kb=%ld\nstatus=%d\n", e.ru.ru_maxrss, e.status);
+  std::printf("maxrss_kb=%ld\nstatus=%d\nstop_s=%.6f\n", e.ru.ru_maxrss, e.status, e.stop_s);
   return 0;
 }
 

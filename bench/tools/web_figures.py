@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The browser version's figures, in headless Chromium: the page's files, start-up to the first title picture, the
-timedemo against the native one, the flight's frame intervals and the browser's CPU while the title waits.
+timedemo against the native one, the flight's frame intervals and frames in animation frames, and the browser's CPU
+while the title waits.
 
 usage: bench/tools/web_figures.py --web build/web --lander BUILD/lander [--replay FILE] [--seconds S]
 """
@@ -18,6 +19,7 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "tests", "web"))
 from browser import Browser, PageServer  # noqa: E402
+from displays import FASTER_DISPLAY  # noqa: E402
 
 TIMEDEMO = re.compile(r"(\d+) flight frames in ([\d.]+) seconds: ([\d.]+) frames per second")
 
@@ -58,12 +60,14 @@ def site(web, extra=()):
     return folder
 
 
-def with_page(folder, query, action):
+def with_page(folder, query, action, before_page=None):
     server = PageServer(folder)
     browser = Browser()
     downloads = tempfile.mkdtemp(prefix="lander-web-downloads-")
     try:
         browser.open_page(downloads)
+        if before_page:
+            browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": before_page})
         browser.navigate(server.url("index.html" + query))
         return action(browser)
     finally:
@@ -148,15 +152,30 @@ def main():
     open(hover, "w").write(HOVER)
     hover_site = site(args.web, [hover])
 
+    counts = "[landerPage.shows, landerPage.showsInAnimationFrame, landerPage.animationFrames]"
+
     def intervals(b):
+        # From the flight's 100th frame to its 1000th: how many went up in their animation frame (the others,
+        # their animation frame late, went up by the timer after it), and how many animation frames came.
+        b.wait_for("landerPage.shows > 100", 60)
+        start = b.evaluate(counts)
         b.wait_for("landerPage.shows > 1000", 60)
-        return b.evaluate("landerPage.showTimes")
-    times = with_page(hover_site, "?replay=hover.replay", intervals)
+        end, times = b.evaluate(f"[{counts}, landerPage.showTimes]")
+        return [e - s for s, e in zip(start, end)], times
+    (shown, in_frames, frames), times = with_page(hover_site, "?replay=hover.replay", intervals)
     gaps = [b - a for a, b in zip(times, times[1:])][-900:]
     within = sum(1 for g in gaps if abs(g - 1000 / 60) <= 2) / len(gaps)
     late = sum(1 for g in gaps if g > 1000 / 60 * 1.5)
     rows.append(("flight frame intervals at 60 fps, last 900 frames: mean / within 2 ms of 16.667 ms / over 25 ms",
                  f"{statistics.mean(gaps):.3f} ms / {within * 100:.1f} % / {late}"))
+    rows.append(("flight frames put up in their animation frame, the browser's display",
+                 f"{in_frames} of {shown} ({100 * in_frames / shown:.1f} %), {frames} animation frames"))
+    # The same on a display twice as fast: every other animation frame passes without a frame, and the game
+    # keeps its 60 a second.
+    (shown, in_frames, frames), times = with_page(hover_site, "?replay=hover.replay", intervals, FASTER_DISPLAY)
+    gaps = [b - a for a, b in zip(times, times[1:])][-900:]
+    rows.append(("flight frames on a 120 Hz display: in their animation frame / animation frames a frame / mean interval",
+                 f"{100 * in_frames / shown:.1f} % / {frames / shown:.2f} / {statistics.mean(gaps):.3f} ms"))
 
     # The browser's CPU while the title waits, against the same browser on an empty page.
     def cpu(query_or_blank):

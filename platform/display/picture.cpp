@@ -59,8 +59,7 @@ std::uint64_t PictureHash(const ScreenState& s) {
 }
 
 std::optional<std::string> NextScreenshotName(const std::string& dir) {
-  std::string prefix;
-  if (!dir.empty() && dir != ".") prefix = dir.back() == '/' ? dir : dir + "/";
+  const std::string folder = dir == "." ? std::string() : dir;
   // The name itself is looked at, not where a link leads, so that a dangling
   // link counts as taken: an existing name is never written over. A name that
   // cannot be looked at (a directory that is not there or not searchable) is
@@ -71,7 +70,7 @@ std::optional<std::string> NextScreenshotName(const std::string& dir) {
     if (n % 256 == 0) ThrowIfStopSignalled();
     char name[32];
     std::snprintf(name, sizeof name, "lander-%04lu.png", n);
-    std::string candidate = prefix + name;
+    std::string candidate = system::InFolder(folder, name);
     if (system::WhatIsAt(candidate) == system::NameKind::kFree) return candidate;
   }
   return std::nullopt;

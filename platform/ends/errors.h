@@ -35,6 +35,9 @@ class RuntimeError : public std::runtime_error {
 // catches it by accident.
 struct ProgramExit {
   int status = 0;
+  // The game itself came to its end (the answer n, the error stop): the run
+  // is over, and there is nothing to come back to.
+  bool over = false;
 };
 
 // Redirected standard input has no more keys: the program ends as

@@ -55,7 +55,7 @@ void TextFile::Open(const std::string& name) {
   const bool not_here = why.fault == system::Fault::kMissing ||
                         (why.fault == system::Fault::kDenied && system::WhatIsAt(path) == system::NameKind::kFree);
   if (!file_ && not_here && !fallback_folder_.empty() && !name.empty() && !system::StartsOutsideCurrentFolder(name)) {
-    path = fallback_folder_ + "/" + name;
+    path = system::InFolder(fallback_folder_, name);
     file_ = system::OpenPlainFileForReadingWithin(path, system::kStartReadLimit, &why);
   }
   if (!file_) OpenFailure(path, why);

@@ -22,11 +22,20 @@ constexpr auto kFadePass = std::chrono::microseconds(12121);
 // Counted in ticks, so that another frame rate speeds or slows every wait alike.
 constexpr std::uint64_t kQuickIdleAsks = 120;
 constexpr int kLongIdleTicks = 15;
+// While a run comes back at full speed, the window's events are looked at
+// every 50 ms, checked for every 1024 asks (a few hundred microseconds).
+constexpr std::uint64_t kCatchUpBreathAsks = 1024;
+constexpr auto kCatchUpBreath = std::chrono::milliseconds(50);
+constexpr auto kCatchUpTurn = std::chrono::milliseconds(1);
 }  // namespace
+
+Clock::duration TickPeriod(int fps) {
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / (fps > 0 ? fps : 60)));
+}
 
 Pacer::Pacer(Presenter& presenter, Keyboard& keyboard, const ScreenState& screen, int fps, bool realtime)
     : presenter_(presenter), keyboard_(keyboard), screen_(screen), fps_(fps > 0 ? fps : 60), realtime_(realtime),
-      period_(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps_))) {}
+      period_(TickPeriod(fps_)) {}
 
 void Pacer::Reset() {
   next_tick_ = {};
@@ -37,10 +46,13 @@ void Pacer::Reset() {
   tick_ = FrameTick::kOpen;
   last_empty_ask_ = 0;
   waiting_asks_ = 0;
+  catching_up_ = false;
+  catch_up_asks_ = 0;
+  last_breath_ = {};
 }
 
 void Pacer::ShowIfChanged() {
-  if (!realtime_) return;
+  if (!Live()) return;
   if (screen_.changes != shown_changes_) {
     presenter_.Show(screen_);
     shown_changes_ = screen_.changes;
@@ -78,7 +90,7 @@ void Pacer::WaitForTick() {
 }
 
 void Pacer::Breathe() {
-  if (!realtime_) return;
+  if (!Live()) return;
   ShowIfChanged();
   WaitUntil(presenter_.Now() + std::chrono::milliseconds(10), false);
 }
@@ -95,7 +107,7 @@ Clock::time_point Pacer::Beat(Clock::time_point& beat, Clock::duration step) {
 }
 
 void Pacer::Pause() {
-  if (!realtime_) return;
+  if (!Live()) return;
   if (since_ != SinceEmptyAsk::kFrame) since_ = SinceEmptyAsk::kTimedWait;
   tick_ = FrameTick::kOpen;
   const auto end = presenter_.Now() + kPause;
@@ -104,7 +116,7 @@ void Pacer::Pause() {
 }
 
 void Pacer::FadePass() {
-  if (!realtime_) return;
+  if (!Live()) return;
   if (since_ != SinceEmptyAsk::kFrame) since_ = SinceEmptyAsk::kTimedWait;
   tick_ = FrameTick::kOpen;
   // The pass's colours are on the monitor before its wait begins; the passes
@@ -117,7 +129,7 @@ void Pacer::FadePass() {
 void Pacer::FrameShown() {
   ++frames_;
   since_ = SinceEmptyAsk::kFrame;
-  if (!realtime_) return;
+  if (!Live()) return;
   // Each picture goes up at a tick of the frame rate and stays for one tick.
   // The flight's ask waited for this tick already and the frame drawn since
   // goes up at once: a key read there is in this very picture.
@@ -128,13 +140,41 @@ void Pacer::FrameShown() {
 }
 
 void Pacer::AskComing() {
-  if (!realtime_ || tick_ != FrameTick::kShown) return;
+  if (!realtime_) return;
+  catching_up_ = keyboard_.CatchingUp();
+  if (catching_up_) return CatchUpBreath();
+  if (tick_ != FrameTick::kShown) return;
   WaitForTick();
   tick_ = FrameTick::kTickCome;
 }
 
+void Pacer::Asked() {
+  if (!catching_up_ || keyboard_.CatchingUp()) return;
+  catching_up_ = false;
+  // The kept keys are all played and this ask is the player's: the picture
+  // they left goes up now, and from here the game keeps its own time again.
+  // The next page copy waits for a tick of its own.
+  tick_ = FrameTick::kOpen;
+  presenter_.Show(screen_);
+  shown_changes_ = screen_.changes;
+}
+
+void Pacer::CatchUpBreath() {
+  // A long run takes seconds to catch up: now and then the window's events
+  // are answered, so that closing it ends the game at once, and a port whose
+  // display runs on the game's thread (the page) gets a moment of its own.
+  // What was typed or asked for meanwhile was aimed at a picture nobody saw,
+  // and is dropped.
+  if (++catch_up_asks_ % kCatchUpBreathAsks != 0) return;
+  const auto now = presenter_.Now();
+  if (now - last_breath_ < kCatchUpBreath) return;
+  last_breath_ = now;
+  const PumpReport report = presenter_.Pump(keyboard_, now + kCatchUpTurn, false);
+  if (report.stop) throw ProgramExit{*report.stop};
+}
+
 void Pacer::IdleAsk() {
-  if (!realtime_) return;
+  if (!Live()) return;
   // The flight asks once per frame and must never wait there; a loop that
   // asks again and again for "any key" sleeps from its second empty ask on.
   // A pause or a fade between two asks is a loop that keeps its own time:

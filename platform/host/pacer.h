@@ -9,6 +9,10 @@
 
 namespace platform {
 
+// One tick of `fps` frames a second (60 when `fps` is not positive): the
+// pacer's frame, and the frame of a host that calls the game once a tick.
+Clock::duration TickPeriod(int fps);
+
 class Pacer {
  public:
   // `realtime` false: never waits (headless and timedemo runs).
@@ -35,6 +39,11 @@ class Pacer {
   // that goes on past its first two seconds blocks longer at each ask (a
   // quarter of a second at 60 fps): a key still ends it at once.
   void IdleAsk();
+  // Comes after every ask. While the keys of a kept run are played back (a
+  // run that comes back) nothing waits and nothing is shown; the ask at which
+  // they give way to the player's puts up the picture the game has on its
+  // visual page, the one the player left.
+  void Asked();
   // Shows the picture now if it changed (for example before a blocking read).
   void ShowIfChanged();
   // While standard input keeps the game waiting: shows the picture if it
@@ -46,6 +55,8 @@ class Pacer {
 
   int fps() const { return fps_; }
   bool realtime() const { return realtime_; }
+  // Paced and shown: a real-time run whose keys are not being caught up.
+  bool Live() const { return realtime_ && !keyboard_.CatchingUp(); }
   std::uint64_t frames() const { return frames_; }
 
  private:
@@ -57,6 +68,8 @@ class Pacer {
   void WaitForTick();
   // Takes what a pump reported: the pictures asked for, a stop.
   void Act(const PumpReport& report);
+  // While a run is caught up: the window's events now and then, for a close.
+  void CatchUpBreath();
   // The next moment of a running beat of `step`; a beat that fell behind or
   // lies far ahead (after a pause or a key wait) starts again from now.
   Clock::time_point Beat(Clock::time_point& beat, Clock::duration step);
@@ -95,6 +108,9 @@ class Pacer {
   FrameTick tick_ = FrameTick::kOpen;
   std::uint64_t last_empty_ask_ = 0;  // the number of the last empty ask
   std::uint64_t waiting_asks_ = 0;    // empty asks in a row of a wait for a key
+  bool catching_up_ = false;          // the last ask was one of kept keys played back
+  std::uint64_t catch_up_asks_ = 0;
+  Clock::time_point last_breath_{};
 };
 
 }  // namespace platform

@@ -50,6 +50,10 @@ class KeySource {
   // True for a source that gives typed lines whole (standard input): then
   // InputLine asks once for a kLine event instead of editing key by key.
   virtual bool GivesLines() const { return false; }
+  // True while the source plays keys kept from earlier at full speed to
+  // bring a run back (ReplayThenLive): nothing waits and no picture is shown
+  // until it hands over to the live keys.
+  virtual bool CatchingUp() const { return false; }
 };
 
 // Sees every ask and every picture the player took (for recording).
@@ -105,6 +109,7 @@ class Keyboard {
   void SetObserver(AskObserver* observer) { observer_ = observer; }
   void SetShotTaker(ShotTaker* shots) { shots_ = shots; }
   bool SourceGivesLines() const { return source_ && source_->GivesLines(); }
+  bool CatchingUp() const { return source_ && source_->CatchingUp(); }
   std::uint64_t asks() const { return asks_; }
 
   // The game is in its line editor (the menu's answer, the player's name)

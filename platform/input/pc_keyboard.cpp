@@ -30,14 +30,34 @@ KeyAction Break() { return Key(KeyEvent{KeyEvent::kBreak, {}}); }
 KeyAction Request(KeyAction::Kind kind) { return {kind, {}}; }
 
 // A key that types its character. With the right Alt held, `alt_key` is
-// what it means if that Alt turns out to be a plain one.
-KeyAction Types(bool right_alt = false, const KeyAction& alt_key = {}) {
+// what it means if that Alt turns out to be a plain one, and `shifted` the
+// key's character with Shift that such an Alt lets through.
+KeyAction Types(bool right_alt = false, const KeyAction& alt_key = {}, int shifted = 0) {
   KeyAction a{KeyAction::kTypes, {}};
   if (right_alt) {
     a.alt_if_plain = true;
     a.key = alt_key.key;
+    a.shifted = shifted;
   }
   return a;
+}
+
+// The PC's own characters with Shift on the keys that are no letters, by
+// their place: the digit row with "-" and "=", then the signs.
+constexpr char kShiftedDigitRow[] = "!@#$%^&*()_+";
+int ShiftedSign(PcKey key) {
+  switch (key) {
+    case PcKey::kGrave: return '~';
+    case PcKey::kLeftBracket: return '{';
+    case PcKey::kRightBracket: return '}';
+    case PcKey::kBackslash: case PcKey::kExtraBackslash: return '|';
+    case PcKey::kSemicolon: return ':';
+    case PcKey::kApostrophe: return '"';
+    case PcKey::kComma: return '<';
+    case PcKey::kPeriod: return '>';
+    case PcKey::kSlash: return '?';
+    default: return 0;
+  }
 }
 
 int Index(PcKey key, PcKey first) { return static_cast<int>(key) - static_cast<int>(first); }
@@ -166,10 +186,17 @@ KeyAction MapPcKey(const PcPress& press, PcRequests requests) {
   if (In(key, PcKey::kF1, PcKey::kF12)) return FunctionKey(Index(key, PcKey::kF1), shift, ctrl, alt);
 
   // The keypad: digits with NumLock on (Shift turns it round, as on the PC),
-  // otherwise the same cursor keys as the separate block.
+  // otherwise the same cursor keys as the separate block. A digit types
+  // itself, whatever text the system makes of it (none for Shift with
+  // NumLock off); the point is the layout's, but where Shift turned it
+  // round the system gives it no text either.
   if (In(key, PcKey::kPad1, PcKey::kPadPeriod)) {
-    if (!ctrl && !alt && m.num_lock != shift) return Types();
-    return NavKey(kPadNav[Index(key, PcKey::kPad1)], ctrl, alt);
+    const int pad = Index(key, PcKey::kPad1);
+    if (!ctrl && !alt && m.num_lock != shift) {
+      if (key != PcKey::kPadPeriod) return Char(pad == 9 ? '0' : '1' + pad);
+      return m.num_lock ? Types() : Char('.');
+    }
+    return NavKey(kPadNav[pad], ctrl, alt);
   }
 
   if (In(key, PcKey::kA, PcKey::kZ)) {
@@ -193,7 +220,7 @@ KeyAction MapPcKey(const PcPress& press, PcRequests requests) {
     const int row = Index(key, PcKey::kDigit1);
     const KeyAction alt_key = Ext(kAltDigit1 + row);
     if (m.alt) return alt_key;
-    if (m.right_alt) return Types(true, alt_key);
+    if (m.right_alt) return Types(true, alt_key, shift ? kShiftedDigitRow[row] : 0);
     if (ctrl) {
       if (row == 1) return Ext(kCtrl2);
       if (row == 5) return Char(kCtrl6);
@@ -203,15 +230,24 @@ KeyAction MapPcKey(const PcPress& press, PcRequests requests) {
     return Types();
   }
 
-  // Every other key: what the layout puts on it, if anything.
+  // The space bar is a space with Ctrl and with Alt too.
+  if (key == PcKey::kSpace) {
+    if (ctrl || m.alt) return Char(' ');
+    if (m.right_alt) return Types(true, Char(' '));
+    return Types();
+  }
+
+  // Every other key: what the layout puts on it, if anything. With Ctrl the
+  // bracket and backslash keys give their control codes with Shift as well
+  // (a port may bring the character Shift made of them).
   if (!c) return NoText();
   if (m.alt) return NoText();
-  if (m.right_alt) return Types(true, NoText());
+  if (m.right_alt) return Types(true, NoText(), shift ? ShiftedSign(key) : 0);
   if (ctrl) {
     switch (c) {
-      case '[': return Char(k::kEsc);
-      case '\\': return Char(kCtrlBackslash);
-      case ']': return Char(kCtrlCloseBracket);
+      case '[': case '{': return Char(k::kEsc);
+      case '\\': case '|': return Char(kCtrlBackslash);
+      case ']': case '}': return Char(kCtrlCloseBracket);
       case ' ': return Char(' ');
       default: return NoText();
     }
@@ -250,7 +286,8 @@ std::vector<KeyEvent> ResolveText(const KeyAction& press, std::string_view utf8)
     const bool single = i == utf8.size();
     const long plain = press.plain;
     const long upper = plain >= 'a' && plain <= 'z' ? plain - 'a' + 'A' : plain;
-    if (single && (cp == plain || cp == upper)) return {press.key};
+    const bool shifted = press.shifted != 0 && cp == press.shifted;
+    if (single && (cp == plain || cp == upper || shifted)) return {press.key};
   }
   return MapTextInput(utf8);
 }
@@ -271,6 +308,19 @@ std::optional<PcKey> BindableKey(std::string_view name) {
   for (const PcKeyName& k : kBindableKeys)
     if (SameLetters(k.name, name)) return k.key;
   return std::nullopt;
+}
+
+bool TypesItself(PcKey key) {
+  return In(key, PcKey::kA, PcKey::kZ) || In(key, PcKey::kDigit1, PcKey::kDigit0) ||
+         In(key, PcKey::kPad1, PcKey::kPad0) || key == PcKey::kSpace;
+}
+
+bool BindingActs(PcKey own, PcKey bound, bool line_read) {
+  if (!line_read) return true;
+  if (TypesItself(own)) return false;
+  for (const PcKeyName& k : kWindowKeys)
+    if (k.key == bound) return true;
+  return false;
 }
 
 std::string BindableKeyNames() {

@@ -88,6 +88,17 @@ std::optional<PcKey> BindableKey(std::string_view name);
 // The names above, comma-separated, for messages.
 std::string BindableKeyNames();
 
+// The keys that type a name: the letters, the digits (of the row and the
+// keypad) and the space bar.
+bool TypesItself(PcKey key);
+// Whether a binding of the key `own` (the key's own PC key) to `bound` acts
+// on a press. Where the game reads one key at a time (the flight, the
+// screens that wait for any key) every binding acts. Where it reads a line
+// (the menu's answer, the player's name) the keys are their own, so that a
+// name can be typed with them: only a binding to one of the window's own
+// keys acts there, and not on a key that types itself.
+bool BindingActs(PcKey own, PcKey bound, bool line_read);
+
 // The modifiers held with a press.
 struct PcModifiers {
   bool shift = false;
@@ -135,6 +146,9 @@ struct KeyAction {
   // key's own letter, and the key means `key` (Alt+letter).
   bool alt_if_plain = false;
   int plain = 0;  // the key's own character (the port's code of it), for that test
+  // With Shift held too: the character the key's place gives with Shift
+  // alone on the PC's keyboard, the other text a plain Alt lets through.
+  int shifted = 0;
 
   friend bool operator==(const KeyAction&, const KeyAction&) = default;
 };

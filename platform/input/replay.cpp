@@ -428,7 +428,8 @@ void Recorder::OnShot(const std::string& path) {
   // The player's pictures go to their pictures folder; the record's shot
   // names only the file, so that its replay writes a new picture in the
   // folder it is played in (a replay's shots stay there).
-  const std::string file = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  const std::size_t slash = path.find_last_of(system::kFolderSeparators);
+  const std::string file = path.substr(slash == std::string::npos ? 0 : slash + 1);
   bool plain = !file.empty() && file[0] != '#' && file[0] != '"';
   for (char c : file) {
     auto u = static_cast<unsigned char>(c);

@@ -48,6 +48,9 @@ struct MachineSetup {
   // Where the title text is looked for when the current directory has none
   // (the installed game's data folder); empty: only the current directory.
   std::string data_folder;
+  // The file the game's one text file is, where the host names it (the
+  // content a frontend hands its core); empty: the name the game opens.
+  std::string text_file;
 };
 
 // Everything beneath the game: one instance for the run. The screens see
@@ -105,7 +108,7 @@ class Machine {
 
   // Numbers and the file.
   float Random() { return random_.Next(); }
-  void OpenTextFile(const std::string& name) { file1_.Open(name); }
+  void OpenTextFile(const std::string& name) { file1_.Open(text_file_.empty() ? name : text_file_); }
   std::int16_t AtEndOfFile() { return file1_.AtEnd() ? -1 : 0; }
   std::string ReadLine() { return file1_.ReadLine(); }
   void CloseFile(int /*number*/) { file1_.Close(); }
@@ -157,6 +160,7 @@ class Machine {
   std::unique_ptr<Pacer> pacer_;
   Console console_;
   Screenshots screenshots_;
+  std::string text_file_;
   std::chrono::steady_clock::time_point last_breath_{};  // the window last answered while reading
 };
 

@@ -14,7 +14,8 @@ Machine::Machine(Presenter& presenter, const MachineSetup& setup)
     : presenter_(presenter),
       pacer_(std::make_unique<Pacer>(presenter, keyboard_, screen_, setup.fps, setup.realtime)),
       console_(setup.console),
-      screenshots_(screen_, setup.shot_folder, setup.shot_rules) {
+      screenshots_(screen_, setup.shot_folder, setup.shot_rules),
+      text_file_(setup.text_file) {
   keyboard_.SetShotTaker(&screenshots_);
   file1_.SetFallbackFolder(setup.data_folder);
   screenshots_.SetEnlarge(setup.enlarge_player_shots);

@@ -42,7 +42,7 @@ void Machine::SayNewLine() {
 
 void Machine::EndProgram() {
   file1_.Close();
-  throw ProgramExit{0};
+  throw ProgramExit{0, true};
 }
 
 void Machine::ErrorStop(const RuntimeError& error) {
@@ -72,7 +72,7 @@ void Machine::StopTail() {
     while (!Ask()) pacer_->IdleAsk();
     SayNewLine();
   }
-  throw ProgramExit{0};
+  throw ProgramExit{0, true};
 }
 
 }  // namespace platform

@@ -145,11 +145,14 @@ std::optional<KeyEvent> Machine::Ask(AskFor what) {
   // After a page copy this is the flight's look at the keys: the frame's
   // wait for its tick comes first, so the key read is the newest.
   pacer_->AskComing();
+  std::optional<KeyEvent> key;
   try {
-    return keyboard_.Take(what);
+    key = keyboard_.Take(what);
   } catch (const InputEnded&) {
     EndProgram();
   }
+  pacer_->Asked();
+  return key;
 }
 
 // One key awaited: each look at the queue is one ask; an empty one idles.

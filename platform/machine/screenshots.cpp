@@ -31,6 +31,10 @@ bool StaysInCurrentFolder(const std::string& file) {
 }
 
 std::string RefusedReplayPicture(const std::string& file, bool may_leave_folder) {
+  // A device or a file's hidden stream is no picture anywhere (CON.png, x.png:hidden on Windows).
+  if (const system::NameUse use = system::UseOfName(file); use != system::NameUse::kFile) {
+    return "it is " + system::NotAFile(use);
+  }
   const std::size_t slash = file.find_last_of(system::kFolderSeparators);
   if (!may_leave_folder && (slash != std::string::npos || system::StartsOutsideCurrentFolder(file))) {
     return "a replay writes its pictures only into the current folder (--allow-shot-paths lets it write elsewhere)";
@@ -56,7 +60,7 @@ std::string PlayerPictureFolder(const std::string& home, const std::string& xdg_
 
 std::string PlayerPictureFolder() {
   // Where the system keeps the user's pictures itself (Windows), the game's own folder inside it.
-  if (const std::string pictures = system::PicturesFolder(); !pictures.empty()) return pictures + "/Lander";
+  if (const std::string pictures = system::PicturesFolder(); !pictures.empty()) return system::InFolder(pictures, "Lander");
   return PlayerPictureFolder(system::HomeFolder(), system::EnvironmentVariable("XDG_CONFIG_HOME"));
 }
 

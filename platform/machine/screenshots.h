@@ -27,7 +27,8 @@ bool StaysInCurrentFolder(const std::string& file);
 // Why a replay may not write the picture `file`, empty when it may. A
 // replay's pictures are PNG files, never the player's settings: a plain
 // name with no folder part (folders too when `may_leave_folder`), ending in
-// .png in any case, not starting with a dot.
+// .png in any case, not starting with a dot, and a file on this system (on
+// Windows no device such as CON.png and no file's hidden stream x.png:s).
 std::string RefusedReplayPicture(const std::string& file, bool may_leave_folder);
 
 // The player's pictures folder: XDG_PICTURES_DIR from user-dirs.dirs in

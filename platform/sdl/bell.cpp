@@ -1,4 +1,4 @@
-// The bell: a square wave like the PC speaker's, about 800 Hz for a quarter second.
+// The bell: the one bell tone through SDL's audio queue.
 #include "platform/sdl/bell.h"
 
 #ifdef LANDER_HUSH_ALSA
@@ -8,14 +8,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/host/bell_tone.h"
+
 namespace platform {
 
 namespace {
 
 constexpr int kAudioRate = 48000;
-constexpr int kBellHz = 800;
-constexpr int kBellSamples = kAudioRate / 4;
-constexpr std::int16_t kBellLevel = 6000;
 // A wait for a key this long hides the audio subsystem's shutdown.
 constexpr auto kUnseenQuit = std::chrono::milliseconds(200);
 
@@ -59,11 +58,7 @@ void Bell::Ring() {
   if (!audio_ || muted_) return;
   // A new bell starts afresh rather than queueing behind the last one.
   SDL_ClearQueuedAudio(audio_);
-  std::vector<std::int16_t> tone(kBellSamples);
-  for (int i = 0; i < kBellSamples; ++i) {
-    const bool high = (static_cast<long>(i) * 2 * kBellHz / kAudioRate) % 2 == 0;
-    tone[i] = high ? kBellLevel : static_cast<std::int16_t>(-kBellLevel);
-  }
+  static const std::vector<std::int16_t> tone = BellTone(kAudioRate);
   SDL_QueueAudio(audio_, tone.data(), static_cast<Uint32>(tone.size() * sizeof(std::int16_t)));
 }
 

@@ -100,6 +100,13 @@ void SetHints() {
   // StartupWMClass names (SDL reads it from the environment only).
   SDL_SetHint(SDL_HINT_APP_NAME, kWindowTitle);
   SDL_setenv("SDL_VIDEO_X11_WMCLASS", "lander", 0);
+#ifdef _WIN32
+  // The window class is the game's own name rather than SDL's, the same in
+  // every run, so that the taskbar takes the game's windows for one program.
+  // SDL registers it with the program's first icon.
+  static const bool registered = SDL_RegisterApp(kWindowTitle, 0, nullptr) == 0;
+  (void)registered;
+#endif
 }
 
 // The window, hidden until the way to draw is settled: a renderer that
@@ -113,11 +120,15 @@ WindowHandle HiddenWindow(const SdlWindowOptions& options) {
       SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale, flags));
   if (!window) return window;
   SDL_SetWindowMinimumSize(window.get(), 320, 240);
+#ifndef _WIN32
   std::vector<std::uint8_t> icon = IconRgba(kIconSize);
   if (SurfaceHandle s{SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), kIconSize, kIconSize, 32, kIconSize * 4,
                                                          SDL_PIXELFORMAT_RGBA32)}) {
     SDL_SetWindowIcon(window.get(), s.get());
   }
+#endif
+  // On Windows the window takes the program's own icon (its resources hold
+  // the same drawing at every size the title bar and the taskbar use).
   return window;
 }
 

@@ -138,20 +138,46 @@ std::string NameOfScancode(int scancode) {
   return SDL_GetScancodeName(static_cast<SDL_Scancode>(scancode));
 }
 
-PcKey KeyTranslator::KeyOf(int scancode) const {
+PcKey KeyTranslator::KeyOf(int scancode, bool line_read) const {
+  const PcKey own = PcKeyOfScancode(scancode);
   for (auto row = bindings_.rbegin(); row != bindings_.rend(); ++row)
-    if (row->scancode == scancode) return row->key;
-  return PcKeyOfScancode(scancode);
+    if (row->scancode == scancode) return BindingActs(own, row->key, line_read) ? row->key : own;
+  return own;
+}
+
+KeyAction KeyTranslator::Map(int scancode, int keycode, int mod, bool line_read) const {
+  // The system may give a modifier held as a bound key as either side's:
+  // its kind is left out, unless a key of that kind held as itself has it.
+  int bound = 0;
+  for (const int kind : {KMOD_SHIFT, KMOD_CTRL, KMOD_ALT, KMOD_GUI})
+    if ((bound_modifiers_ & kind) != 0 && (own_modifiers_ & kind) == 0) bound |= kind;
+  const int own_mod = mod & ~bound;
+  KeyAction action = MapKeyDown(scancode, keycode, own_mod, KeyOf(scancode, line_read));
+  // The system's text counts the bound modifier (a capital for a bound
+  // Shift, none for a bound Ctrl): the key types its own character instead.
+  // A letter takes its case from the Shift and Caps Lock still in force; a
+  // sign with a Shift still held keeps the system's text, which is right.
+  const bool letter = keycode >= 'a' && keycode <= 'z';
+  if ((mod & bound) != 0 && action.kind == KeyAction::kTypes && !action.alt_if_plain &&
+      IsCharKeycode(keycode) && (letter || (own_mod & KMOD_SHIFT) == 0)) {
+    const bool capital = letter && (((own_mod & KMOD_SHIFT) != 0) != ((own_mod & KMOD_CAPS) != 0));
+    action = WithCharacter(action, static_cast<char32_t>(capital ? keycode - 'a' + 'A' : keycode));
+  }
+  return action;
 }
 
 void KeyTranslator::KeyDown(int scancode, int keycode, int mod, bool system_repeat, Clock::time_point now,
-                            Output& out) {
+                            Output& out, bool line_read) {
   if (system_repeat) {
     accept_text_ = false;
     return;
   }
   EndOfEvents(out);
-  const KeyAction action = Map(scancode, keycode, mod);
+  if (KeyOf(scancode, line_read) != PcKeyOfScancode(scancode))
+    bound_modifiers_ |= OwnModifier(scancode);
+  else
+    own_modifiers_ |= OwnModifier(scancode);
+  const KeyAction action = Map(scancode, keycode, mod, line_read);
   if (action.kind == KeyAction::kNothing) return;
   accept_text_ = action.kind == KeyAction::kTypes;
   if (action.kind == KeyAction::kTypes) pending_ = action;
@@ -161,6 +187,8 @@ void KeyTranslator::KeyDown(int scancode, int keycode, int mod, bool system_repe
 
 void KeyTranslator::KeyUp(int scancode) {
   held_.Release(scancode);
+  bound_modifiers_ &= ~OwnModifier(scancode);
+  own_modifiers_ &= ~OwnModifier(scancode);
   accept_text_ = true;
 }
 
@@ -174,6 +202,8 @@ void KeyTranslator::TextInput(std::string_view utf8, Output& out) {
 
 void KeyTranslator::FocusLost() {
   held_.Stop();
+  bound_modifiers_ = 0;
+  own_modifiers_ = 0;
   pending_.reset();
   accept_text_ = true;
 }

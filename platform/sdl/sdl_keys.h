@@ -45,14 +45,18 @@ class KeyTranslator {
   using Output = KeyOutput;
 
   // `bindings` rows come before the table's own; a later row for the same
-  // key wins over an earlier one.
+  // key wins over an earlier one. `line_read` below: the game reads a line
+  // (platform::BindingActs says which bindings act then).
   explicit KeyTranslator(std::vector<KeyBinding> bindings = {}) : bindings_(std::move(bindings)) {}
-  // The PC key at `scancode`, with the bindings.
-  PcKey KeyOf(int scancode) const;
-  // What the press means, with the bindings.
-  KeyAction Map(int scancode, int keycode, int mod) const { return MapKeyDown(scancode, keycode, mod, KeyOf(scancode)); }
+  // The PC key at `scancode`, with the bindings that act.
+  PcKey KeyOf(int scancode, bool line_read = false) const;
+  // What the press means, with the bindings. A modifier key held as a bound
+  // key is only its binding: it modifies no other key, and a key that types
+  // gives its own character, not the one the system made with that modifier.
+  KeyAction Map(int scancode, int keycode, int mod, bool line_read = false) const;
 
-  void KeyDown(int scancode, int keycode, int mod, bool system_repeat, Clock::time_point now, Output& out);
+  void KeyDown(int scancode, int keycode, int mod, bool system_repeat, Clock::time_point now, Output& out,
+               bool line_read = false);
   void KeyUp(int scancode);
   void TextInput(std::string_view utf8, Output& out);
   // A key held while the window lost the focus never sends its key-up.
@@ -70,6 +74,8 @@ class KeyTranslator {
 
  private:
   std::vector<KeyBinding> bindings_;
+  int bound_modifiers_ = 0;           // the modifier bits of modifier keys held as bound keys
+  int own_modifiers_ = 0;             // and of those held as themselves
   Typematic<int> held_;               // by scan code
   std::optional<KeyAction> pending_;  // a printable key waiting for its text
   // Text input belongs to the key pressed just before it; after a key that

@@ -205,9 +205,9 @@ class SdlWindow final : public Presenter, private EventPort {
 
   // A key pressed while paused: any key but Shift, Ctrl, Alt or a lock
   // alone ends the pause, and goes nowhere else.
-  void KeyWhilePaused(const SDL_KeyboardEvent& k) {
+  void KeyWhilePaused(const SDL_KeyboardEvent& k, bool line_read) {
     if (k.repeat) return;
-    if (keys_.Map(k.keysym.scancode, k.keysym.sym, k.keysym.mod).kind == KeyAction::kNothing) return;
+    if (keys_.Map(k.keysym.scancode, k.keysym.sym, k.keysym.mod, line_read).kind == KeyAction::kNothing) return;
     paused_ = false;
     swallow_text_ = true;
   }
@@ -224,7 +224,7 @@ class SdlWindow final : public Presenter, private EventPort {
         break;
       case SDL_KEYDOWN:
         if (paused_) {
-          KeyWhilePaused(e.key);
+          KeyWhilePaused(e.key, keyboard.EditingLine());
           break;
         }
         // A held game takes no keys.
@@ -232,8 +232,9 @@ class SdlWindow final : public Presenter, private EventPort {
         swallow_text_ = false;
         // Only the last thing pressed repeats, on the keyboard or the controller.
         if (!e.key.repeat) pad_.StopRepeat();
+        // Where the game reads a line the keys that type a name are their own.
         keys_.KeyDown(e.key.keysym.scancode, e.key.keysym.sym, e.key.keysym.mod, e.key.repeat != 0, Clock::now(),
-                      out);
+                      out, keyboard.EditingLine());
         break;
       case SDL_KEYUP:
         keys_.KeyUp(e.key.keysym.scancode);
@@ -251,13 +252,14 @@ class SdlWindow final : public Presenter, private EventPort {
         redraw_ = true;
         break;
       default:
-        HandleController(e, out);
+        HandleController(e, out, keyboard.EditingLine());
         break;
     }
     return Deliver(out, keyboard, report);
   }
 
-  void HandleController(const SDL_Event& e, KeyTranslator::Output& out) {
+  // `line_read`: the game reads a line, where the controller enters letters.
+  void HandleController(const SDL_Event& e, KeyTranslator::Output& out, bool line_read) {
     switch (e.type) {
       case SDL_CONTROLLERDEVICEADDED:
         controllers_.Added(e.cdevice.which);
@@ -272,14 +274,14 @@ class SdlWindow final : public Presenter, private EventPort {
           break;
         }
         if (Held()) break;
-        pad_.ButtonDown(e.cbutton.which, e.cbutton.button, Clock::now(), out.keys);
+        pad_.ButtonDown(e.cbutton.which, e.cbutton.button, Clock::now(), out.keys, line_read);
         if (!out.keys.empty()) keys_.StopRepeat();
         break;
       case SDL_CONTROLLERBUTTONUP:
         pad_.ButtonUp(e.cbutton.which, e.cbutton.button);
         break;
       case SDL_CONTROLLERAXISMOTION:
-        pad_.Axis(e.caxis.which, e.caxis.axis, e.caxis.value, Clock::now(), out.keys);
+        pad_.Axis(e.caxis.which, e.caxis.axis, e.caxis.value, Clock::now(), out.keys, line_read);
         if (Held()) out.keys.clear();
         if (!out.keys.empty()) keys_.StopRepeat();
         break;

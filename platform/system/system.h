@@ -48,6 +48,12 @@ inline constexpr std::string_view kFolderSeparators = "/\\";
 #else
 inline constexpr std::string_view kFolderSeparators = "/";
 #endif
+// The separator the game puts between the folders of a name it makes
+// itself, as the system's own programs write it: '/', on Windows '\\'.
+inline constexpr char kFolderSeparator = kFolderSeparators.back();
+// `leaf` in `folder`: one separator between them, none added after a folder
+// that ends in one; `leaf` alone for an empty folder.
+std::string InFolder(std::string_view folder, std::string_view leaf);
 // Whether `path` starts anywhere but the current folder: at the root, or on
 // Windows at a drive (any ':' there names a drive or a file's hidden part).
 bool StartsOutsideCurrentFolder(std::string_view path);
@@ -86,6 +92,18 @@ std::optional<FileIdentity> IdentityOf(const std::string& path);
 // it then says why.
 enum class NameKind { kFree, kPlainFile, kDirectory, kOther };
 NameKind WhatIsAt(const std::string& path);
+
+// What `path` names instead of a file, on a system where some names are
+// never files wherever they stand: on Windows a device (NUL, CON, COM1, LPT1,
+// also with an extension: CON.png), anything under \\.\ (a named pipe
+// \\.\pipe\x, a device) and a file's hidden stream (a ':' after the
+// drive, as in x.png:stream on NTFS). kFile for every other name, and for
+// every name on POSIX, where such names are files like any other.
+enum class NameUse { kFile, kDevice, kNamedPipe, kStream };
+NameUse UseOfName(std::string_view path);
+// What the player is told of a name of kind `use`, after "it is": "a device,
+// not a file"; empty for kFile.
+std::string NotAFile(NameUse use);
 
 // Opens `path` for reading when it is a plain file, never waiting at the
 // open (a named pipe without a writer) nor at a read: a read that would wait
@@ -133,6 +151,9 @@ Failure RenameNoReplace(const std::string& from, const std::string& to);
 // file there; kExists when a folder that is not empty is in the way, kOther
 // for any other failure.
 Failure RenameReplacing(const std::string& from, const std::string& to);
+// Sends what `out` holds to the disk itself, so that it outlives the
+// machine going down; false when it could not be.
+bool SyncToDisk(std::FILE* out);
 // Removes the file `path`; false when it cannot (it is not there, say).
 bool RemoveFile(const std::string& path);
 // Makes the folder `path` and those above it that are missing; a failure is
@@ -143,6 +164,9 @@ bool RemoveEmptyFolder(const std::string& path);
 // Opens any file for reading its bytes as they are, as fopen(path, "rb")
 // does; nothing, with errno set, when it cannot.
 std::FILE* OpenForReading(const std::string& path);
+// Opens any file for writing at its end, made when missing, as fopen(path,
+// "ab") does; nothing, with errno set, when it cannot.
+std::FILE* OpenForAppending(const std::string& path);
 // The next byte of `f` as getc gives it, without taking the stream's lock:
 // the stream belongs to one thread.
 inline int GetByte(std::FILE* f) {
@@ -197,7 +221,10 @@ inline constexpr Descriptor kNoDescriptor = -1;
 // and 2 that is closed, so that the next file the game opens cannot take
 // its number and receive its console text or messages. Call first of all,
 // before anything is opened. Bit d of the result is set when descriptor d
-// was closed.
+// was closed and now goes nowhere. On Windows, where the game has no console
+// of its own, an output without a stream first goes to the console the game
+// was started from, when there is one (that is no closed one), and standard
+// error with no console is kept for UnseenMessages.
 int OpenClosedStandardDescriptors();
 
 // What a descriptor is joined to. A terminal, /dev/null and any other
@@ -272,9 +299,18 @@ std::string SettingsFolder();
 // relative one being no folder of the player's; else `home`/.config; empty
 // when neither tells.
 std::string ConfigFolder(const std::string& home, std::string_view xdg_config_home);
-// The folder the system itself keeps for the user's pictures, with '/'
-// between its parts; empty where the user's own settings say instead (on
-// Linux the user-dirs file, which the game reads).
+// The folder the game keeps what it must remember between runs in (the run
+// left unfinished): on Linux $XDG_STATE_HOME/lander when that is an absolute
+// folder, else ~/.local/state/lander; on Windows %LOCALAPPDATA%\Lander.
+// Empty when nothing tells.
+std::string StateFolder();
+// The freedesktop rule for it, on any system: `xdg_state_home` when it is
+// absolute (a relative one is no folder of the player's), else
+// `home`/.local/state; empty when neither tells.
+std::string StateHome(const std::string& home, std::string_view xdg_state_home);
+// The folder the system itself keeps for the user's pictures, as the system
+// writes it (on Windows with '\\'); empty where the user's own settings say
+// instead (on Linux the user-dirs file, which the game reads).
 std::string PicturesFolder();
 // The user's own settings' pictures folder, where those say it
 // (PicturesFolder empty): the value of XDG_PICTURES_DIR in the user-dirs.dirs
@@ -287,6 +323,29 @@ std::string PicturesFolder();
 std::optional<std::string> PicturesFromUserDirs(const std::string& file, const std::string& home, Failure* unread);
 // The most of user-dirs.dirs that is read; the file is a few hundred bytes.
 inline constexpr std::size_t kMaxUserDirs = 64 * 1024;
+
+// ---- The system's own words
+
+// The game's texts for the player (the help, the settings file it writes)
+// name what differs from system to system by a word in braces: {name}. Each
+// system's file holds the one table of what they stand for there (where the
+// settings file is, the pictures folder, the stop signals, how a folder is
+// written); `text` with every such word filled in. A word the table does not
+// have stays as it is.
+std::string InSystemWords(std::string_view text);
+// `text` with the line ends of a text file the player reads and edits on
+// this system: "\n" as it is, on Windows "\r\n" (what Notepad shows as lines).
+std::string WithTextFileLineEnds(std::string_view text);
+
+// ---- Messages nobody would see
+
+// What was written to standard error since the last call, when nobody would
+// read it there: a Windows program started with no console and nothing
+// redirected (from Explorer) keeps it for the player to be shown instead.
+// At most kMaxUnseenMessages bytes of it, cut at a line's end. Empty
+// everywhere else, and on POSIX, where a closed standard error is /dev/null.
+inline constexpr std::size_t kMaxUnseenMessages = 8 * 1024;
+std::string UnseenMessages();
 
 // ---- Time
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -13,6 +14,15 @@ namespace platform::system {
 inline void Tell(Failure* why, Failure failure) {
   if (why) *why = std::move(failure);
 }
+
+// One word of a system's table for InSystemWords: what {name} stands for.
+struct SystemWord {
+  std::string_view name;
+  std::string_view words;
+};
+// Each system's table of its own words, and the line end of its text files.
+std::span<const SystemWord> SystemWords();
+std::string_view TextFileLineEnd();
 
 // Each system's half of FolderWithoutLinks: its handle closed, and the walk
 // from the start of `folder` (a name without a NUL byte) that holds its last

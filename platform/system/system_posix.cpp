@@ -353,6 +353,7 @@ std::vector<std::string> MakeFolders(const std::string& path) {
 bool RemoveEmptyFolder(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
 
 std::FILE* OpenForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
+std::FILE* OpenForAppending(const std::string& path) { return std::fopen(path.c_str(), "ab"); }
 
 StreamKind KindOf(Descriptor d) {
   struct stat st {};
@@ -466,9 +467,46 @@ std::string SettingsFolder() {
   return config.empty() ? std::string() : config + "/lander";
 }
 
+std::string StateFolder() {
+  const char* xdg = std::getenv("XDG_STATE_HOME");
+  const std::string state = StateHome(HomeFolder(), xdg ? xdg : "");
+  return state.empty() ? std::string() : state + "/lander";
+}
+
+bool SyncToDisk(std::FILE* out) { return out && std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0; }
+
 std::string PicturesFolder() { return {}; }
 
 std::FILE* OpenMemoryOutput(char** data, std::size_t* size) { return open_memstream(data, size); }
+
+NameUse UseOfName(std::string_view) {
+  // Every name is a file's: devices and pipes are files of their kind, told by what stands there.
+  return NameUse::kFile;
+}
+
+namespace {
+
+// How the player's texts name what is Linux's own.
+constexpr SystemWord kWords[] = {
+    {"data-folder", "the game's installed data folder"},
+    {"pictures-default",
+     "(default: the pictures\n"
+     "                   folder of user-dirs.dirs, else ~/Pictures, in Lander/)"},
+    {"settings-file", "$XDG_CONFIG_HOME/lander/lander.conf (default ~/.config/lander/\nlander.conf)"},
+    {"stop-statuses", "129, 130 and 143 after SIGHUP, SIGINT and SIGTERM."},
+    {"folder-forms", "/... or ~/..."},
+    {"pictures-default-comment",
+     "# Where the picture key saves pictures: a folder, /... or ~/... Left out: the\n"
+     "# pictures folder of user-dirs.dirs, else ~/Pictures, in Lander/.\n"},
+    {"shot-dir-example", "~/Pictures/Lander"},
+    {"state-folder", "$XDG_STATE_HOME/lander/, default ~/.local/state/lander/"},
+};
+
+}  // namespace
+
+std::span<const SystemWord> SystemWords() { return kWords; }
+std::string_view TextFileLineEnd() { return "\n"; }
+std::string UnseenMessages() { return {}; }
 
 bool HasGraphicsDevice() {
   if (::access("/dev/nvidia0", F_OK) == 0) return true;

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <knownfolders.h>
+#include <shobjidl.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -271,24 +272,9 @@ void RestoreConsoleOutput() {
 void InitialiseProcess(int& argc, char**& argv) {
   // A missing disk or drive is an error the game reports, not a dialog box.
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  // Started from Explorer, the game gets a console of its own that nobody
-  // typed into: it is given back, so that only the game's window shows. A
-  // console the game shares with a command prompt, or any redirection, stays.
-  DWORD processes[2];
-  bool all_console = true;
-  for (const DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
-    DWORD console_mode = 0;
-    const HANDLE h = ::GetStdHandle(which);
-    all_console = all_console && h && h != INVALID_HANDLE_VALUE && ::GetConsoleMode(h, &console_mode);
-  }
-  if (all_console && ::GetConsoleProcessList(processes, 2) == 1 && ::FreeConsole()) {
-    // The standard streams go nowhere, as a device: a number the console's
-    // handles had must never reach a file the game opens later.
-    std::FILE* in = ::_wfreopen(L"NUL", L"rb", stdin);
-    std::FILE* out = ::_wfreopen(L"NUL", L"wb", stdout);
-    std::FILE* err = ::_wfreopen(L"NUL", L"wb", stderr);
-    (void)in, (void)out, (void)err;
-  }
+  // One name for the taskbar, whatever folder the game is started from, so
+  // that it groups the game's windows and pins them as one program.
+  ::SetCurrentProcessExplicitAppUserModelID(L"Lander.Lander");
   // Bytes in and out as they are, never a CR added or taken away: the trace,
   // the record and every message are the same as on Linux.
   _fmode = _O_BINARY;
@@ -554,20 +540,128 @@ bool WalkWithoutLinks(const std::string& folder, std::intptr_t* handle, std::str
   return true;
 }
 
+namespace {
+
+// Standard error kept for the player (UnseenMessages), and how much of it has been shown.
+HANDLE g_unseen = INVALID_HANDLE_VALUE;
+std::uint64_t g_unseen_shown = 0;
+
+// A descriptor of the C runtime that has a handle behind it (a program
+// started without a stream has -2 there).
+bool HasHandle(int d) {
+  const intptr_t h = ::_get_osfhandle(d);
+  return h != -1 && h != -2 && h != 0;
+}
+
+// A file of its own in the temporary folder, gone when the program ends,
+// that takes what is written to standard error while nobody would read it.
+int OpenUnseenMessages() {
+  std::wstring folder(MAX_PATH + 1, L'\0');
+  const DWORD n = ::GetTempPathW(static_cast<DWORD>(folder.size()), folder.data());
+  if (n == 0 || n >= folder.size()) return -1;
+  folder.resize(n);
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    const std::wstring name = folder + L"lander-messages-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(::GetTickCount64() + static_cast<unsigned>(attempt));
+    HANDLE h = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h == INVALID_HANDLE_VALUE) continue;
+    HANDLE kept = INVALID_HANDLE_VALUE;
+    if (!::DuplicateHandle(::GetCurrentProcess(), h, ::GetCurrentProcess(), &kept, 0, FALSE,
+                           DUPLICATE_SAME_ACCESS)) {
+      ::CloseHandle(h);
+      return -1;
+    }
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+      ::CloseHandle(h);
+      ::CloseHandle(kept);
+      return -1;
+    }
+    g_unseen = kept;
+    return fd;
+  }
+  return -1;
+}
+
+}  // namespace
+
 int OpenClosedStandardDescriptors() {
+  // The game is a Windows program: it has no console of its own, so none
+  // flashes up beside its window. Started from a command prompt, it writes
+  // to that prompt's console, as a console program would (what is
+  // redirected stays redirected); started from Explorer, with no console,
+  // what it says on standard error is kept for the player's message box.
+  bool attached = false;
+  if (!HasHandle(1) || !HasHandle(2)) attached = ::AttachConsole(ATTACH_PARENT_PROCESS) != 0;
+  constexpr DWORD kStd[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
   int closed = 0;
   for (int d = 0; d <= 2; ++d) {
-    if (::_get_osfhandle(d) != -1) continue;
-    // A program started without one of them (from a window, say) gets NUL.
-    const int fd = ::_wopen(L"NUL", d == 0 ? (_O_RDONLY | _O_BINARY) : (_O_WRONLY | _O_BINARY));
+    if (HasHandle(d)) continue;
+    int fd = -1;
+    bool none = false;
+    if (d > 0 && attached) {
+      // The console's own screen. Its keyboard stays the prompt's: the
+      // game's keys come from its window.
+      const HANDLE h = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr);
+      if (h != INVALID_HANDLE_VALUE) {
+        fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+        if (fd < 0) ::CloseHandle(h);
+      }
+    } else if (d == 2) {
+      fd = OpenUnseenMessages();
+    }
+    if (fd < 0) {
+      // Nothing to write to, or no input given: NUL, as a device, so that a
+      // number the standard streams have never reaches a file the game opens later.
+      fd = ::_wopen(L"NUL", d == 0 ? (_O_RDONLY | _O_BINARY) : (_O_WRONLY | _O_BINARY));
+      none = true;
+    }
     if (fd < 0) continue;
     if (fd != d) {
       ::_dup2(fd, d);
       ::_close(fd);
     }
-    closed |= 1 << d;
+    // The system's own idea of the stream too (GetStdHandle), which the C
+    // runtime of a Windows program leaves alone.
+    ::SetStdHandle(kStd[d], reinterpret_cast<HANDLE>(::_get_osfhandle(d)));
+#ifndef _UCRT
+    // A program started without the stream has its C stream marked as having
+    // no descriptor at all (-2), and every write to it fails: it has one now.
+    std::FILE* stream = d == 0 ? stdin : d == 1 ? stdout : stderr;
+    stream->_file = d;
+    std::clearerr(stream);
+#endif
+    if (none) closed |= 1 << d;
   }
   return closed;
+}
+
+std::string UnseenMessages() {
+  if (g_unseen == INVALID_HANDLE_VALUE) return {};
+  std::fflush(stderr);
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(g_unseen, &size) || static_cast<std::uint64_t>(size.QuadPart) <= g_unseen_shown) return {};
+  const std::uint64_t start = g_unseen_shown, end = static_cast<std::uint64_t>(size.QuadPart);
+  const bool cut = end - start > kMaxUnseenMessages;
+  std::string text(static_cast<std::size_t>(cut ? kMaxUnseenMessages : end - start), '\0');
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(start);
+  at.OffsetHigh = static_cast<DWORD>(start >> 32);
+  DWORD got = 0;
+  const bool read = ::ReadFile(g_unseen, text.data(), static_cast<DWORD>(text.size()), &got, &at) != 0;
+  // The read moved the file's place, which standard error shares: back to its end.
+  LARGE_INTEGER zero{};
+  ::SetFilePointerEx(g_unseen, zero, nullptr, FILE_END);
+  g_unseen_shown = end;
+  if (!read) return {};
+  text.resize(got);
+  if (cut) {
+    const std::size_t last = text.rfind('\n');
+    text.resize(last == std::string::npos ? 0 : last + 1);
+  }
+  return text;
 }
 
 std::vector<std::string> MakeFolders(const std::string& path) {
@@ -594,6 +688,7 @@ std::vector<std::string> MakeFolders(const std::string& path) {
 bool RemoveEmptyFolder(const std::string& path) { return ::RemoveDirectoryW(Wide(path).c_str()) != 0; }
 
 std::FILE* OpenForReading(const std::string& path) { return ::_wfopen(Wide(path).c_str(), L"rb"); }
+std::FILE* OpenForAppending(const std::string& path) { return ::_wfopen(Wide(path).c_str(), L"ab"); }
 
 StreamKind KindOf(Descriptor d) {
   const HANDLE h = OsHandle(d);
@@ -758,23 +853,104 @@ std::string HomeFolder() {
 
 namespace {
 
-// A known folder with '/' between its parts: one kind of slash in every name
-// the game makes from it.
-std::string SlashedKnownFolder(REFKNOWNFOLDERID id) {
+// A known folder as Windows writes it, without a separator at its end.
+std::string FolderOfKnown(REFKNOWNFOLDERID id) {
   std::string folder = KnownFolder(id);
-  std::replace(folder.begin(), folder.end(), '\\', '/');
-  while (folder.size() > 3 && folder.back() == '/') folder.pop_back();
+  while (folder.size() > 3 && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
   return folder;
+}
+
+// How the player's texts name what is Windows' own: its folders, its
+// consoles, its backslashes.
+constexpr SystemWord kWords[] = {
+    {"data-folder", "the folder of lander.exe"},
+    {"pictures-default",
+     "(default: the folder\n"
+     "                   Lander in your Pictures folder)"},
+    {"settings-file", "%APPDATA%\\Lander\\lander.conf (%APPDATA% typed into Explorer's\naddress bar opens it)"},
+    {"stop-statuses",
+     "129 when the console is closed, 130 after Ctrl+C or Ctrl+Break, 143\n"
+     "when Windows logs off or shuts down."},
+    {"folder-forms", "C:\\... or ~\\..."},
+    {"pictures-default-comment",
+     "# Where the picture key saves pictures: a folder, C:\\... or ~\\... (~ is\n"
+     "# your user folder). Left out: the folder Lander in your Pictures folder.\n"},
+    {"shot-dir-example", "~\\Pictures\\Lander"},
+    {"state-folder", "%LOCALAPPDATA%\\Lander"},
+};
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Whether `a` and `b` have the same ASCII letters, capitals or not.
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Whether the part of a name before its first dot, blanks at its end left
+// out, is one of the names Windows keeps for its devices in every folder.
+bool IsDeviceLeaf(std::string_view leaf) {
+  std::string_view base = leaf.substr(0, leaf.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+    if (SameName(base, device)) return true;
+  if (base.size() < 4 || !(SameName(base.substr(0, 3), "COM") || SameName(base.substr(0, 3), "LPT"))) return false;
+  const std::string_view number = base.substr(3);
+  // A digit, or a superscript one, two or three in UTF-8.
+  return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\xC2\xB9" ||
+         number == "\xC2\xB2" || number == "\xC2\xB3";
 }
 
 }  // namespace
 
+std::span<const SystemWord> SystemWords() { return kWords; }
+std::string_view TextFileLineEnd() { return "\r\n"; }
+
 std::string SettingsFolder() {
-  const std::string roaming = SlashedKnownFolder(FOLDERID_RoamingAppData);
-  return roaming.empty() ? std::string() : roaming + "/Lander";
+  const std::string roaming = FolderOfKnown(FOLDERID_RoamingAppData);
+  return roaming.empty() ? std::string() : InFolder(roaming, "Lander");
 }
 
-std::string PicturesFolder() { return SlashedKnownFolder(FOLDERID_Pictures); }
+std::string PicturesFolder() { return FolderOfKnown(FOLDERID_Pictures); }
+
+NameUse UseOfName(std::string_view path) {
+  std::string_view rest = path;
+  // \\.\ and \\?\ lead into the system's own names: its devices and pipes,
+  // and with \\?\ a drive's or a share's files by their long names.
+  if (rest.size() >= 4 && IsSeparator(rest[0]) && IsSeparator(rest[1]) && (rest[2] == '.' || rest[2] == '?') &&
+      IsSeparator(rest[3])) {
+    const std::string_view after = rest.substr(4);
+    const bool drive = after.size() >= 2 && IsLetter(after[0]) && after[1] == ':';
+    const bool share = after.size() >= 4 && SameName(after.substr(0, 3), "UNC") && IsSeparator(after[3]);
+    if (rest[2] == '?' && (drive || share)) {
+      rest = share ? after.substr(4) : after;
+    } else {
+      const bool pipe = after.size() >= 5 && SameName(after.substr(0, 4), "pipe") && IsSeparator(after[4]);
+      return pipe ? NameUse::kNamedPipe : NameUse::kDevice;
+    }
+  }
+  if (rest.size() >= 2 && IsLetter(rest[0]) && rest[1] == ':') rest.remove_prefix(2);
+  // Past the drive, a ':' names a stream inside a file (x.png:hidden).
+  if (rest.find(':') != std::string_view::npos) return NameUse::kStream;
+  std::size_t leaf = rest.size();
+  while (leaf > 0 && !IsSeparator(rest[leaf - 1])) --leaf;
+  return IsDeviceLeaf(rest.substr(leaf)) ? NameUse::kDevice : NameUse::kFile;
+}
+
+std::string StateFolder() {
+  const std::string local = FolderOfKnown(FOLDERID_LocalAppData);
+  return local.empty() ? std::string() : InFolder(local, "Lander");
+}
+
+bool SyncToDisk(std::FILE* out) { return out && std::fflush(out) == 0 && ::_commit(::_fileno(out)) == 0; }
 
 bool HasGraphicsDevice() {
   // Every Windows draws through its display adapter's driver.

@@ -91,6 +91,14 @@ mergeInto(LibraryManager.library, {
   lander_page_editing_line: function (editing) {
     Module.landerPage.editingLine(editing !== 0);
   },
+  // The record of the run as it grows, for the page to keep: the whole of
+  // it at each key the game reads (size -1: too long to keep), and the asks made at each ask.
+  lander_page_keep_run: function (record, size) {
+    Module.landerPage.keepRecord(size < 0 ? null : HEAPU8.slice(record, record + size));
+  },
+  lander_page_keep_asks: function (asks) {
+    Module.landerPage.keepAsks(asks);
+  },
   lander_page_ended: function (status, record, size) {
     Module.landerPage.ended(status, HEAPU8.slice(record, record + size));
   },

@@ -47,7 +47,19 @@ constexpr Row kByCode[] = {
     {"Digit1", PcKey::kDigit1}, {"Digit2", PcKey::kDigit2}, {"Digit3", PcKey::kDigit3},
     {"Digit4", PcKey::kDigit4}, {"Digit5", PcKey::kDigit5}, {"Digit6", PcKey::kDigit6},
     {"Digit7", PcKey::kDigit7}, {"Digit8", PcKey::kDigit8}, {"Digit9", PcKey::kDigit9},
-    {"Digit0", PcKey::kDigit0}, {"Minus", PcKey::kMinus}, {"Equal", PcKey::kEquals},
+    {"Digit0", PcKey::kDigit0}, {"Minus", PcKey::kMinus}, {"Equal", PcKey::kEquals}, {"Space", PcKey::kSpace},
+};
+
+// The keypad, by its place before its meaning: the browser names its keys
+// by what NumLock and Shift made of them (ArrowUp, or 8), and the PC's
+// rules make their own of the key, the modifiers and NumLock (Ctrl with
+// the keypad is Ctrl with the cursor key, NumLock on or off).
+constexpr Row kByPadCode[] = {
+    {"Numpad1", PcKey::kPad1}, {"Numpad2", PcKey::kPad2}, {"Numpad3", PcKey::kPad3}, {"Numpad4", PcKey::kPad4},
+    {"Numpad5", PcKey::kPad5}, {"Numpad6", PcKey::kPad6}, {"Numpad7", PcKey::kPad7}, {"Numpad8", PcKey::kPad8},
+    {"Numpad9", PcKey::kPad9}, {"Numpad0", PcKey::kPad0}, {"NumpadDecimal", PcKey::kPadPeriod},
+    {"NumpadDivide", PcKey::kPadSlash}, {"NumpadMultiply", PcKey::kPadStar},
+    {"NumpadSubtract", PcKey::kPadMinus}, {"NumpadAdd", PcKey::kPadPlus},
 };
 
 // The on-screen buttons.
@@ -86,6 +98,7 @@ const Row* Find(const Row (&rows)[N], std::string_view name) {
 
 PcKey PcKeyOfDom(const DomKey& press) {
   if (press.key.empty()) return PcKey::kNone;
+  if (const Row* row = Find(kByPadCode, press.code)) return row->key;
   if (const Row* row = Find(kByName, press.key)) return row->key;
   if (const Row* row = Find(kByCode, press.code)) return row->key;
   return PcKey::kOther;
@@ -98,7 +111,13 @@ KeyAction MapDomKey(const DomKey& p) {
   mods.alt = p.alt;
   mods.alt_graph = p.alt_graph;
   mods.system = p.meta;
-  const PcPress press{PcKeyOfDom(p), mods, p.character};
+  const PcKey key = PcKeyOfDom(p);
+  // A browser without NumLock (or that does not tell) still names a keypad
+  // digit typed without Shift by its digit: NumLock is on for it.
+  const bool pad_digit = key >= PcKey::kPad1 && key <= PcKey::kPadPeriod;
+  const bool digit = (p.character >= U'0' && p.character <= U'9') || p.character == U'.' || p.character == U',';
+  mods.num_lock = p.num_lock || (pad_digit && digit && !p.shift);
+  const PcPress press{key, mods, p.character};
   // The browser brings the character with the press.
   return WithCharacter(MapPcKey(press, PcRequests{.pause = false, .mute = false}), p.character);
 }

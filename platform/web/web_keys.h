@@ -22,12 +22,12 @@ struct DomKey {
   bool alt = false;
   bool meta = false;
   bool alt_graph = false;  // AltGr held: the key's character is what it types
+  bool num_lock = false;   // NumLock on, where the browser says so
 };
 
-// The PC's key of a press: by its meaning for the keys the browser names
-// (so the keypad's cursor keys come as the cursor block's with NumLock off,
-// as its digits with it on), by its place for the letters and the digit
-// row; any other key is what it types.
+// The PC's key of a press: by its place for the keypad, the letters, the
+// digit row and the space bar, by its meaning for the other keys the
+// browser names; any other key is what it types.
 PcKey PcKeyOfDom(const DomKey& press);
 
 // The PC key the press gives, as the desktop window gives it for the same

@@ -66,7 +66,7 @@ namespace {
 
 // What lander_page_next_event reports: the kind in the low byte, the
 // modifiers of a key above it. The page's own keys: an on-screen button pressed or let go (`key` its
-// name), a character typed into the text field (`character`), a gamepad's
+// name; on letting go, `code` a button another finger still holds), a character typed into the text field (`character`), a gamepad's
 // button or axis (`code` the gamepad's number, `character` the button's or
 // axis's number in the standard layout, `key` an axis's position from
 // -32767 to 32767), a gamepad gone (`code`).
@@ -76,7 +76,7 @@ enum PageEvent {
   kResized = 13,  // the canvas is shown at another size
 };
 constexpr int kShift = 1 << 8, kCtrl = 1 << 9, kAlt = 1 << 10, kMeta = 1 << 11, kAltGraph = 1 << 12,
-              kRepeat = 1 << 13;
+              kRepeat = 1 << 13, kNumLock = 1 << 14;
 
 // The largest canvas the page fills with the seams blended: the desktop
 // window's largest picture.
@@ -211,7 +211,8 @@ bool WebPresenter::TakeEvents(Keyboard& keyboard, PumpReport& report) {
         // typematic below repeats them at its own.
         if (event & kRepeat) break;
         DomKey press{key, code, static_cast<char32_t>(character), (event & kShift) != 0, (event & kCtrl) != 0,
-                     (event & kAlt) != 0, (event & kMeta) != 0, (event & kAltGraph) != 0};
+                     (event & kAlt) != 0, (event & kMeta) != 0, (event & kAltGraph) != 0,
+                     (event & kNumLock) != 0};
         const KeyAction action = MapDomKey(press);
         Press(code, action);
         queued |= Deliver(keyboard, report, action);
@@ -241,6 +242,11 @@ bool WebPresenter::TakeEvents(Keyboard& keyboard, PumpReport& report) {
       }
       case kButtonUp:
         typematic_.Release(std::string("button ") + key);
+        // Two on-screen buttons are two hands: when the one pressed last is
+        // let go, a button still held (the page names it) repeats again after
+        // the repeat's delay, unless something else repeats by then.
+        if (*code && !typematic_.Next() && !pad_.NextRepeat())
+          typematic_.Press(std::string("button ") + code, MapButton(code), Now());
         break;
       case kTyped: {
         // The device's own keyboard types whole characters, each a press and a release.
@@ -255,7 +261,8 @@ bool WebPresenter::TakeEvents(Keyboard& keyboard, PumpReport& report) {
         const int button = PadButtonOfStandard(character);
         if (button < 0) break;
         std::vector<KeyEvent> keys;
-        pad_.ButtonDown(Number(code), button, Now(), keys);
+        // Where the game reads a line the gamepad enters letters.
+        pad_.ButtonDown(Number(code), button, Now(), keys, keyboard.EditingLine());
         queued |= DeliverPad(keyboard, keys);
         break;
       }
@@ -268,7 +275,7 @@ bool WebPresenter::TakeEvents(Keyboard& keyboard, PumpReport& report) {
         const int axis = PadAxisOfStandard(character);
         if (axis < 0) break;
         std::vector<KeyEvent> keys;
-        pad_.Axis(Number(code), axis, std::clamp(Number(key), -32767, 32767), Now(), keys);
+        pad_.Axis(Number(code), axis, std::clamp(Number(key), -32767, 32767), Now(), keys, keyboard.EditingLine());
         queued |= DeliverPad(keyboard, keys);
         break;
       }

@@ -91,6 +91,8 @@ TEST_F(CliTest, TheHelpAndTheUsageAreExactlyThese) {
     "  --timedemo       with --headless --replay: run as fast as possible and\n"
     "                   print the flight frames per second at the end\n"
     "  --trace FILE     write one JSON line for every flight frame to FILE\n"
+    "  --resume         come back to the run the window left unfinished (kept\n"
+    "                   in $XDG_STATE_HOME/lander/, default ~/.local/state/lander/)\n"
     "  --fullscreen     start on the whole screen\n"
     "  --scale N        window size as N times 640x480, 1 to 16 (default: the\n"
     "                   largest that fits the screen)\n"
@@ -148,6 +150,7 @@ TEST_F(CliTest, TheHelpAndTheUsageAreExactlyThese) {
     "session and its --trace help to find them.\n";
   const std::string usage =
     "usage: lander [--fps N] [--record FILE] [--replay FILE] [--headless] [--timedemo] [--trace FILE]\n"
+    "              [--resume]\n"
     "              [--fullscreen] [--scale N] [--mute] [--no-hold] [--presenter=auto|card|framebuffer]\n"
     "              [--screenshot-dir DIR] [--allow-shot-paths] [--config FILE | --no-config]\n"
     "       lander [WINDOW OPTIONS] [--config FILE] --write-config\n"

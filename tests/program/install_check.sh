@@ -65,8 +65,10 @@ exec_line="$(sed -n 's/^Exec=//p' "$desktop")"
 # data folder; a prefix moved as a whole keeps working.
 mv "$work/prefix" "$work/moved"
 prefix="$work/moved"
+libdir="$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$build/CMakeCache.txt")"
 for f in bin/lander share/lander/LOGO.DIZ share/applications/lander.desktop \
-         share/metainfo/lander.metainfo.xml share/man/man6/lander.6; do
+         share/metainfo/lander.metainfo.xml share/man/man6/lander.6 \
+         "${libdir:-lib}/libretro/lander_libretro.so" share/libretro/info/lander_libretro.info; do
   [ -s "$prefix/$f" ] || fail "missing $f"
 done
 for size in 48 64 128 256; do

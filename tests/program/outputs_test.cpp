@@ -819,7 +819,7 @@ TEST_F(OutputsTest, TheCommandLineReadsAndRefusesAsPlayersExpect) {
       {{"--headless", "--replay", "r.replay", "--fps", "60", "--fps", "70"}, 2,
        "lander: option --fps is given more than once\n"},
       {{"--headless", "--headless", "--replay", "r.replay"}, 2, "lander: option --headless is given more than once\n"},
-      {{"--re", "r.replay"}, 2, "lander: option '--re' is ambiguous: it could be --replay, --record\n"},
+      {{"--re", "r.replay"}, 2, "lander: option '--re' is ambiguous: it could be --replay, --record, --resume\n"},
       {{"--bogus", "--fps", "1", "--help"}, 0, "", "usage: lander"},
       {{"extra", "-h"}, 0, "", "usage: lander"},
       {{"--fps", "\x1b[2J\a"}, 2, "lander: --fps needs a whole number from 10 to 240, not '\\x1B[2J\\x07'\n"},

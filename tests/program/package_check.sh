@@ -76,5 +76,26 @@ printf 'lander-replay 1\n3 shot %s\n' "$work/expected/title.png" >"$work/expecte
   [ -s "$work/expected/title.png" ] || fail "the build tree's game did not show its title"
 cmp -s "$work/empty/title.png" "$work/expected/title.png" || fail "the unpacked game's title differs from the build tree's"
 
+# The libretro core's package: the core in the multiarch libretro folder,
+# its info file where RetroArch looks, and the core's entry points.
+core_deb="$(ls "$work"/libretro-lander_*_*.deb)"
+core_contents="$(dpkg-deb -c "$core_deb" | awk '{print $6}')"
+multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
+for f in "./usr/lib/$multiarch/libretro/lander_libretro.so" ./usr/share/libretro/info/lander_libretro.info \
+         ./usr/share/doc/libretro-lander/copyright; do
+  grep -qxF "$f" <<<"$core_contents" || fail "the core's package lacks $f"
+done
+dpkg-deb -x "$core_deb" "$root"
+core="$root/usr/lib/$multiarch/libretro/lander_libretro.so"
+exported="$(objdump -T "$core" | awk '$2 == "g" && $4 == ".text" {print $7}' | sort)"
+for entry in retro_api_version retro_init retro_load_game retro_run retro_serialize retro_unserialize; do
+  grep -qx "$entry" <<<"$exported" || fail "the core does not export $entry"
+done
+if grep -v '^retro_' <<<"$exported" | grep -q .; then
+  fail "the core exports more than the frontend's interface: $(grep -v '^retro_' <<<"$exported" | head -5 | tr '\n' ' ')"
+fi
+grep -qx 'supported_extensions = "diz|txt"' "$root/usr/share/libretro/info/lander_libretro.info" ||
+  fail "the core's info file names other extensions"
+
 size="$(stat -c %s "$deb")"
-echo "package check: passed ($(basename "$deb"), $size bytes)"
+echo "package check: passed ($(basename "$deb"), $size bytes; $(basename "$core_deb"))"

@@ -87,8 +87,9 @@ TEST(Options, TheCommandLinesFormsAndTheirMessages) {
     std::string replay;   // when taken
   };
   const std::string all =
-      "--help, --version, --headless, --timedemo, --replay, --record, --trace, --fps, --fullscreen, --scale, --mute, "
-      "--no-hold, --presenter, --screenshot-dir, --allow-shot-paths, --config, --no-config, --write-config";
+      "--help, --version, --headless, --timedemo, --replay, --record, --trace, --resume, --fps, --fullscreen, "
+      "--scale, --mute, --no-hold, --presenter, --screenshot-dir, --allow-shot-paths, --config, --no-config, "
+      "--write-config";
   const Case cases[] = {
       {{"--rep", "r.replay"}, "", "r.replay"},
       {{"--rep=r.replay"}, "", "r.replay"},
@@ -100,7 +101,7 @@ TEST(Options, TheCommandLinesFormsAndTheirMessages) {
       {{"--replay"}, "option --replay needs a value", ""},
       {{"--scale", ""}, "option --scale needs a value", ""},
       {{"--scale", "--fps"}, "--scale needs a whole number from 1 to 16, not '--fps'", ""},
-      {{"--re", "x"}, "option '--re' is ambiguous: it could be --replay, --record", ""},
+      {{"--re", "x"}, "option '--re' is ambiguous: it could be --replay, --record, --resume", ""},
       {{"--no"}, "option '--no' is ambiguous: it could be --no-hold, --no-config", ""},
       {{"--=x"}, "option '--=x' is ambiguous: it could be " + all, ""},
       {{"--fullscreen=1"}, "option --fullscreen takes no value", ""},
@@ -129,6 +130,27 @@ TEST(Options, TheCommandLinesFormsAndTheirMessages) {
   std::string error;
   ASSERT_TRUE(Parses({"--mute"}, options, error));
   EXPECT_TRUE(Parses({"--mute"}, options, error)) << error;
+}
+
+// The help is the same text on every system, with the system's own words
+// filled in from its table: none is left out, and every line still fits a
+// console of 80 columns.
+TEST(Options, TheHelpHasEveryWordOfItsSystemAndFitsEightyColumns) {
+  const std::string help = app::HelpText();
+  EXPECT_EQ(help.find('{'), std::string::npos) << help;
+  EXPECT_EQ(help.find('}'), std::string::npos) << help;
+  std::size_t at = 0;
+  while (at < help.size()) {
+    const std::size_t end = help.find('\n', at);
+    ASSERT_NE(end, std::string::npos) << "the help ends with a line end";
+    EXPECT_LE(end - at, 80u) << help.substr(at, end - at);
+    at = end + 1;
+  }
+#ifdef _WIN32
+  for (const char* linux_word : {"XDG", "~/", ".config", "user-dirs", "SIGHUP", "/Lander"})
+    EXPECT_EQ(help.find(linux_word), std::string::npos) << linux_word;
+  EXPECT_NE(help.find("%APPDATA%\\Lander\\lander.conf"), std::string::npos);
+#endif
 }
 
 }  // namespace

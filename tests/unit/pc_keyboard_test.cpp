@@ -89,7 +89,7 @@ const Rule kRules[] = {
     {"Alt over Ctrl over Shift on F3", PcKey::kF3, "sca", 0, Ext(106)},
     {"Ctrl+Shift+F11", PcKey::kF11, "sc", 0, Ext(137)},
     {"Shift+F12", PcKey::kF12, "s", 0, Ext(136)},
-    {"keypad 7 with NumLock types", PcKey::kPad7, "n", U'7', Types()},
+    {"keypad 7 with NumLock types", PcKey::kPad7, "n", U'7', Ch('7')},
     {"keypad 7 without NumLock is Home", PcKey::kPad7, "", U'7', Ext(71)},
     {"Shift turns NumLock round", PcKey::kPad7, "sn", U'7', Ext(71)},
     {"Ctrl+keypad 9 is Ctrl+PgUp", PcKey::kPad9, "cn", U'9', Ext(132)},
@@ -133,6 +133,135 @@ TEST_P(Rules, GiveWhatThePcGave) {
 INSTANTIATE_TEST_SUITE_P(Presses, Rules, ::testing::ValuesIn(kRules), [](const auto& info) {
   return "rule_" + std::to_string(info.index);
 });
+
+// The rules below are each one of the PC keyboard's that a port once got
+// wrong: a table of presses each, with the text that followed the press
+// where the port gets the character after it.
+struct Settled {
+  const char* name;
+  PcKey key;
+  const char* mods;
+  char32_t character;  // what the port knows with the press (the key's own character)
+  const char* text;    // the text that followed it, UTF-8; nullptr: none is looked at
+  Keys expected;
+};
+
+Keys Settle(const Settled& c) {
+  const KeyAction action = MapPcKey(PcPress{c.key, Mods(c.mods), c.character});
+  if (action.kind == KeyAction::kKey) return {action.key};
+  if (action.kind != KeyAction::kTypes || !c.text) return {};
+  KeyAction press = action;
+  press.plain = static_cast<int>(c.character);
+  return platform::ResolveText(press, c.text);
+}
+
+void ExpectSettled(const Settled* begin, const Settled* end) {
+  for (const Settled* c = begin; c != end; ++c) EXPECT_EQ(Settle(*c), c->expected) << c->name;
+}
+
+const KeyEvent kNoTextKey{KeyEvent::kNoText, {}};
+
+// A right Alt that is a plain Alt (a US layout) lets the key's Shift
+// character through: with Shift it is still Alt and a digit, "-" or "=".
+TEST(Rules, TheRightAltIsAnAltWithShiftToo) {
+  const Settled cases[] = {
+      {"right Alt+Shift+1 as !", PcKey::kDigit1, "rs", U'1', "!", {KeyEvent::Ext(120)}},
+      {"right Alt+Shift+2 as @", PcKey::kDigit2, "rs", U'2', "@", {KeyEvent::Ext(121)}},
+      {"right Alt+Shift+- as _", PcKey::kMinus, "rs", U'-', "_", {KeyEvent::Ext(130)}},
+      {"right Alt+Shift+= as +", PcKey::kEquals, "rs", U'=', "+", {KeyEvent::Ext(131)}},
+      {"right Alt+Shift+[ as { has no text", PcKey::kLeftBracket, "rs", U'[', "{", {kNoTextKey}},
+      {"right Alt+Shift+letter as its capital", PcKey::kQ, "rs", U'q', "Q", {KeyEvent::Ext(16)}},
+      {"left Alt+Shift+1", PcKey::kDigit1, "as", U'1', nullptr, {KeyEvent::Ext(120)}},
+      {"left Alt+Shift+[", PcKey::kLeftBracket, "as", U'[', nullptr, {kNoTextKey}},
+      // Where it is AltGr its own character comes instead.
+      {"AltGr+Shift+1 as inverted !", PcKey::kDigit1, "rs", U'1', "\xC2\xA1", {KeyEvent::Char(173)}},
+      {"AltGr+7 as {", PcKey::kDigit7, "r", U'7', "{", {KeyEvent::Char('{')}},
+      {"AltGr+Shift+[ without Shift's sign", PcKey::kLeftBracket, "r", U'[', "{", {KeyEvent::Char('{')}},
+  };
+  ExpectSettled(std::begin(cases), std::end(cases));
+}
+
+// Shift turns the keypad round: without NumLock it types the digit, though
+// the system gives the key no text.
+TEST(Rules, ShiftWithTheKeypadWithoutNumLockTypesTheDigit) {
+  const Settled cases[] = {
+      {"Shift+keypad 8", PcKey::kPad8, "s", 0, nullptr, {KeyEvent::Char('8')}},
+      {"Shift+keypad 0", PcKey::kPad0, "s", 0, nullptr, {KeyEvent::Char('0')}},
+      {"Shift+keypad 5", PcKey::kPad5, "s", 0, nullptr, {KeyEvent::Char('5')}},
+      {"Shift+keypad .", PcKey::kPadPeriod, "s", 0, nullptr, {KeyEvent::Char('.')}},
+      {"keypad 8 with NumLock", PcKey::kPad8, "n", 0, nullptr, {KeyEvent::Char('8')}},
+      {"keypad . with NumLock is the layout's", PcKey::kPadPeriod, "n", U',', ",", {KeyEvent::Char(',')}},
+      {"Shift+keypad 8 with NumLock is Up", PcKey::kPad8, "sn", 0, nullptr, {KeyEvent::Ext(72)}},
+      {"keypad 8 without NumLock is Up", PcKey::kPad8, "", 0, nullptr, {KeyEvent::Ext(72)}},
+  };
+  ExpectSettled(std::begin(cases), std::end(cases));
+}
+
+// Ctrl with the keypad is Ctrl with its cursor key, NumLock on or off.
+TEST(Rules, CtrlWithTheKeypadIsTheCursorBlocksCtrlKeyEitherWay) {
+  const Settled cases[] = {
+      {"Ctrl+keypad 4", PcKey::kPad4, "c", 0, nullptr, {KeyEvent::Ext(115)}},
+      {"Ctrl+keypad 4 with NumLock", PcKey::kPad4, "cn", U'4', nullptr, {KeyEvent::Ext(115)}},
+      {"Ctrl+keypad 6 with NumLock", PcKey::kPad6, "cn", U'6', nullptr, {KeyEvent::Ext(116)}},
+      {"Ctrl+keypad 1 with NumLock", PcKey::kPad1, "cn", U'1', nullptr, {KeyEvent::Ext(117)}},
+      {"Ctrl+keypad 3 with NumLock", PcKey::kPad3, "cn", U'3', nullptr, {KeyEvent::Ext(118)}},
+      {"Ctrl+keypad 7 with NumLock", PcKey::kPad7, "cn", U'7', nullptr, {KeyEvent::Ext(119)}},
+      {"Ctrl+keypad 8 with NumLock has no text", PcKey::kPad8, "cn", U'8', nullptr, {kNoTextKey}},
+  };
+  ExpectSettled(std::begin(cases), std::end(cases));
+}
+
+TEST(Rules, AltWithTheSpaceBarIsASpace) {
+  const Settled cases[] = {
+      {"Alt+space", PcKey::kSpace, "a", U' ', nullptr, {KeyEvent::Char(' ')}},
+      {"Ctrl+Alt+space", PcKey::kSpace, "ca", U' ', nullptr, {KeyEvent::Char(' ')}},
+      {"Shift+Alt+space", PcKey::kSpace, "sa", U' ', nullptr, {KeyEvent::Char(' ')}},
+      {"right Alt+space as a plain Alt", PcKey::kSpace, "r", U' ', " ", {KeyEvent::Char(' ')}},
+      {"AltGr+space as a no-break space", PcKey::kSpace, "r", U' ', "\xC2\xA0", {KeyEvent::Char(255)}},
+  };
+  ExpectSettled(std::begin(cases), std::end(cases));
+}
+
+// The page has the character Shift made; the window the key's own.
+TEST(Rules, CtrlShiftWithTheBracketsAndBackslashGivesTheirControlCodes) {
+  const Settled cases[] = {
+      {"Ctrl+Shift+[ as {", PcKey::kLeftBracket, "cs", U'{', nullptr, {KeyEvent::Char(27)}},
+      {"Ctrl+Shift+[ as [", PcKey::kLeftBracket, "cs", U'[', nullptr, {KeyEvent::Char(27)}},
+      {"Ctrl+Shift+\\ as |", PcKey::kBackslash, "cs", U'|', nullptr, {KeyEvent::Char(28)}},
+      {"Ctrl+Shift+\\ as \\", PcKey::kBackslash, "cs", U'\\', nullptr, {KeyEvent::Char(28)}},
+      {"Ctrl+Shift+] as }", PcKey::kRightBracket, "cs", U'}', nullptr, {KeyEvent::Char(29)}},
+      {"Ctrl+Shift+; as : has no text", PcKey::kSemicolon, "cs", U':', nullptr, {kNoTextKey}},
+  };
+  ExpectSettled(std::begin(cases), std::end(cases));
+}
+
+// Where the game reads a line the keys that type a name are their own; the
+// window's keys stay the window's on every other key.
+TEST(Rules, BindingsActWhereTheGameReadsOneKeyAndTheWindowsKeysOnTheRest) {
+  struct Case {
+    PcKey own, bound;
+    bool one_key, line;
+  };
+  const Case cases[] = {
+      {PcKey::kW, PcKey::kUp, true, false},
+      {PcKey::kSpace, PcKey::kUp, true, false},
+      {PcKey::kDigit1, PcKey::kF1, true, false},
+      {PcKey::kPad8, PcKey::kUp, true, false},
+      {PcKey::kP, PcKey::kPrintScreen, true, false},
+      {PcKey::kF12, PcKey::kPrintScreen, true, true},
+      {PcKey::kF11, PcKey::kFullscreen, true, true},
+      {PcKey::kScrollLock, PcKey::kPause, true, true},
+      {PcKey::kRightCtrl, PcKey::kMute, true, true},
+      {PcKey::kLeftShift, PcKey::kDown, true, false},
+      {PcKey::kRightCtrl, PcKey::kF1, true, false},
+      {PcKey::kTab, PcKey::kEnter, true, false},
+      {PcKey::kSemicolon, PcKey::kLeft, true, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::BindingActs(c.own, c.bound, false), c.one_key) << int(c.own) << " at one key";
+    EXPECT_EQ(platform::BindingActs(c.own, c.bound, true), c.line) << int(c.own) << " at a line";
+  }
+}
 
 // A port without a hold or a bell to switch: the keys are what the PC gave.
 TEST(Rules, RequestsThePortDoesNotAnswerAreThePcsKeys) {

@@ -127,8 +127,8 @@ const Case kCases[] = {
     {"Ctrl+keypad 4", SDL_SCANCODE_KP_4, SDLK_KP_4, kCtrl | kNum, Ext(115)},
     {"keypad 5 without NumLock", SDL_SCANCODE_KP_5, SDLK_KP_5, kNone, NoText()},
     {"Shift+keypad 8 with NumLock", SDL_SCANCODE_KP_8, SDLK_KP_8, kNum | kShift, Ext(72)},
-    {"keypad 8 with NumLock types", SDL_SCANCODE_KP_8, SDLK_KP_8, kNum, Await(SDLK_KP_8)},
-    {"Shift+keypad 8 without NumLock types", SDL_SCANCODE_KP_8, SDLK_KP_8, kShift, Await(SDLK_KP_8)},
+    {"keypad 8 with NumLock types", SDL_SCANCODE_KP_8, SDLK_KP_8, kNum, Ch('8')},
+    {"Shift+keypad 8 without NumLock types", SDL_SCANCODE_KP_8, SDLK_KP_8, kShift, Ch('8')},
     {"keypad +", SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS, kNone, Await(SDLK_KP_PLUS)},
     // Printable keys: the character comes with the text input.
     {"a", SDL_SCANCODE_A, SDLK_a, kNone, Await(SDLK_a)},
@@ -323,6 +323,120 @@ TEST_F(Typing, TheWindowsOwnKeysAreRequestsNotKeys) {
   EXPECT_TRUE(last.toggle_fullscreen);
   EXPECT_FALSE(last.screenshot);
   EXPECT_EQ(keys.NextRepeat(), std::nullopt);
+}
+
+// One window press after another, each with the text the system sent after it.
+struct Press {
+  const char* name;
+  int scancode, keycode, mod;
+  const char* text;
+  Keys expected;
+  bool line_read = false;
+};
+
+void ExpectPresses(platform::KeyTranslator& keys, const std::vector<Press>& presses, bool fresh_each = true) {
+  for (const Press& p : presses) {
+    if (fresh_each) keys.FocusLost();
+    platform::KeyTranslator::Output out;
+    keys.KeyDown(p.scancode, p.keycode, p.mod, false, {}, out, p.line_read);
+    if (p.text) keys.TextInput(p.text, out);
+    keys.EndOfEvents(out);
+    EXPECT_EQ(out.keys, p.expected) << p.name;
+  }
+}
+
+const KeyEvent kNoTextKey{KeyEvent::kNoText, {}};
+
+TEST_F(Typing, TheRightAltAsAPlainAltIsAnAltWithShiftToo) {
+  ExpectPresses(keys, {
+      {"right Alt+Shift+1", SDL_SCANCODE_1, SDLK_1, KMOD_RALT | kShift, "!", {KeyEvent::Ext(120)}},
+      {"right Alt+Shift+2", SDL_SCANCODE_2, SDLK_2, KMOD_RALT | kShift, "@", {KeyEvent::Ext(121)}},
+      {"right Alt+Shift+=", SDL_SCANCODE_EQUALS, SDLK_EQUALS, KMOD_RALT | kShift, "+", {KeyEvent::Ext(131)}},
+      {"right Alt+Shift+[", SDL_SCANCODE_LEFTBRACKET, SDLK_LEFTBRACKET, KMOD_RALT | kShift, "{", {kNoTextKey}},
+      {"AltGr+Shift+1", SDL_SCANCODE_1, SDLK_1, KMOD_RALT | kShift, "\xC2\xA1", {KeyEvent::Char(173)}},
+      {"left Alt+Shift+1", SDL_SCANCODE_1, SDLK_1, kAlt | kShift, "!", {KeyEvent::Ext(120)}},
+  });
+}
+
+TEST_F(Typing, TheKeypadTypesItsDigitsWhateverTextTheSystemMakes) {
+  ExpectPresses(keys, {
+      {"Shift+keypad 8, no text", SDL_SCANCODE_KP_8, SDLK_KP_8, kShift, nullptr, {KeyEvent::Char('8')}},
+      {"Shift+keypad 0, no text", SDL_SCANCODE_KP_0, SDLK_KP_0, kShift, nullptr, {KeyEvent::Char('0')}},
+      {"Shift+keypad ., no text", SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, kShift, nullptr, {KeyEvent::Char('.')}},
+      {"keypad 8 with NumLock, its text", SDL_SCANCODE_KP_8, SDLK_KP_8, kNum, "8", {KeyEvent::Char('8')}},
+      {"keypad . with NumLock, the layout's", SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, kNum, ",", {KeyEvent::Char(',')}},
+      {"Ctrl+keypad 7 with NumLock", SDL_SCANCODE_KP_7, SDLK_KP_7, kCtrl | kNum, "7", {KeyEvent::Ext(119)}},
+      {"Ctrl+keypad 4", SDL_SCANCODE_KP_4, SDLK_KP_4, kCtrl, nullptr, {KeyEvent::Ext(115)}},
+  });
+}
+
+TEST_F(Typing, AltSpaceIsASpaceAndCtrlShiftBracketsTheirCodes) {
+  ExpectPresses(keys, {
+      {"Alt+space", SDL_SCANCODE_SPACE, SDLK_SPACE, kAlt, " ", {KeyEvent::Char(' ')}},
+      {"right Alt+space", SDL_SCANCODE_SPACE, SDLK_SPACE, KMOD_RALT, " ", {KeyEvent::Char(' ')}},
+      {"Ctrl+Shift+[", SDL_SCANCODE_LEFTBRACKET, SDLK_LEFTBRACKET, kCtrl | kShift, nullptr, {KeyEvent::Char(27)}},
+      {"Ctrl+Shift+\\", SDL_SCANCODE_BACKSLASH, SDLK_BACKSLASH, kCtrl | kShift, nullptr, {KeyEvent::Char(28)}},
+  });
+}
+
+// A modifier key bound to a key of the game is that key alone: held, it
+// makes no other key a Shift or Ctrl key.
+TEST_F(Typing, ABoundModifierHeldModifiesNoOtherKey) {
+  keys = platform::KeyTranslator({{SDL_SCANCODE_LSHIFT, platform::PcKey::kDown},
+                                  {SDL_SCANCODE_RCTRL, platform::PcKey::kF1}});
+  ExpectPresses(keys, {
+      {"left Shift is Down", SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, kShift, nullptr, {KeyEvent::Ext(80)}},
+      {"with it b is b", SDL_SCANCODE_B, SDLK_b, kShift, "B", {KeyEvent::Char('b')}},
+      {"and 1 is 1", SDL_SCANCODE_1, SDLK_1, kShift, "!", {KeyEvent::Char('1')}},
+      {"and Up is Up", SDL_SCANCODE_UP, SDLK_UP, kShift, nullptr, {KeyEvent::Ext(72)}},
+      {"the right Shift too", SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, kShift | KMOD_RSHIFT, nullptr, {}},
+      {"is still a Shift", SDL_SCANCODE_B, SDLK_b, kShift | KMOD_RSHIFT, "B", {KeyEvent::Char('B')}},
+  }, false);
+  keys.KeyUp(SDL_SCANCODE_RSHIFT);
+  ExpectPresses(keys, {
+      {"Caps Lock makes a capital", SDL_SCANCODE_B, SDLK_b, kShift | KMOD_CAPS, "B", {KeyEvent::Char('B')}},
+      {"right Ctrl is F1", SDL_SCANCODE_RCTRL, SDLK_RCTRL, KMOD_RCTRL | kShift, nullptr, {KeyEvent::Ext(59)}},
+      {"with both a is a", SDL_SCANCODE_A, SDLK_a, KMOD_RCTRL | kShift, nullptr, {KeyEvent::Char('a')}},
+      {"and Home is Home", SDL_SCANCODE_HOME, SDLK_HOME, KMOD_RCTRL | kShift, nullptr, {KeyEvent::Ext(71)}},
+  }, false);
+  keys.KeyUp(SDL_SCANCODE_LSHIFT);
+  keys.KeyUp(SDL_SCANCODE_RCTRL);
+  ExpectPresses(keys, {
+      {"let go, the left Ctrl is a Ctrl", SDL_SCANCODE_A, SDLK_a, kCtrl, nullptr, {KeyEvent::Char(1)}},
+      {"and an unbound Shift a Shift", SDL_SCANCODE_B, SDLK_b, KMOD_RSHIFT, "B", {KeyEvent::Char('B')}},
+  }, false);
+}
+
+// The README's own keys: at a line the player types a name with them; at
+// one key at a time they steer. The window's keys stay, but on a letter.
+TEST_F(Typing, AtALineTheKeysThatTypeANameAreTheirOwn) {
+  keys = platform::KeyTranslator({{SDL_SCANCODE_W, platform::PcKey::kUp},
+                                  {SDL_SCANCODE_A, platform::PcKey::kLeft},
+                                  {SDL_SCANCODE_D, platform::PcKey::kRight},
+                                  {SDL_SCANCODE_SPACE, platform::PcKey::kUp},
+                                  {SDL_SCANCODE_LSHIFT, platform::PcKey::kDown},
+                                  {SDL_SCANCODE_KP_8, platform::PcKey::kUp},
+                                  {SDL_SCANCODE_F12, platform::PcKey::kPrintScreen},
+                                  {SDL_SCANCODE_P, platform::PcKey::kPrintScreen}});
+  ExpectPresses(keys, {
+      {"Shift", SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, kShift, nullptr, {}, true},
+      {"Shift+d", SDL_SCANCODE_D, SDLK_d, kShift, "D", {KeyEvent::Char('D')}, true},
+      {"a", SDL_SCANCODE_A, SDLK_a, kNone, "a", {KeyEvent::Char('a')}, true},
+      {"w", SDL_SCANCODE_W, SDLK_w, kNone, "w", {KeyEvent::Char('w')}, true},
+      {"space", SDL_SCANCODE_SPACE, SDLK_SPACE, kNone, " ", {KeyEvent::Char(' ')}, true},
+      {"keypad 8", SDL_SCANCODE_KP_8, SDLK_KP_8, kNum, "8", {KeyEvent::Char('8')}, true},
+      {"p", SDL_SCANCODE_P, SDLK_p, kNone, "p", {KeyEvent::Char('p')}, true},
+      {"F12 takes the picture", SDL_SCANCODE_F12, SDLK_F12, kNone, nullptr, {}, true},
+  });
+  platform::KeyTranslator::Output out;
+  keys.KeyDown(SDL_SCANCODE_F12, SDLK_F12, kNone, false, {}, out, true);
+  EXPECT_TRUE(out.screenshot) << "F12 at a line";
+  ExpectPresses(keys, {
+      {"w in flight", SDL_SCANCODE_W, SDLK_w, kNone, "w", {KeyEvent::Ext(72)}},
+      {"space in flight", SDL_SCANCODE_SPACE, SDLK_SPACE, kNone, " ", {KeyEvent::Ext(72)}},
+      {"Shift in flight", SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, kShift, nullptr, {KeyEvent::Ext(80)}},
+      {"p in flight", SDL_SCANCODE_P, SDLK_p, kNone, "p", {}},
+  });
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "platform/input/line_editor.h"
+
 #include <string>
 #include <vector>
 
@@ -169,6 +171,107 @@ TEST_F(PadRepeat, ABusyGameGetsOneRepeatNotABurst) {
   pad.Repeat(t0 + std::chrono::seconds(3), out);
   EXPECT_EQ(out, Keys{kLeft});
   EXPECT_GT(*pad.NextRepeat(), t0 + std::chrono::seconds(3));
+}
+
+// At a line the controller enters letters; what it gives is typed into the
+// game's own line editor, so each case says what the line comes to.
+struct LineCase {
+  const char* name;
+  // U D L R the d-pad, A B S(tart) K(Back), u d the stick up and down and
+  // 0 back in the middle, k a key typed on the keyboard ("x").
+  const char* presses;
+  std::string line;  // what the editor holds after them
+  bool entered;      // an Enter came last
+};
+
+TEST(PadAtALine, UpAndDownRunThroughTheLettersRightKeepsLeftTakesBack) {
+  const LineCase cases[] = {
+      {"Down, Down, A answers y", "DDA", "Y", true},
+      {"Up types A, then steps on", "UUU", "C", false},
+      {"Down at a new place is Z", "D", "Z", false},
+      {"after Z the digits", "DU", "0", false},
+      {"before A the space", "UD", " ", false},
+      {"round from the space to A", "UDU", "A", false},
+      {"before the space 9", "UDD", "9", false},
+      {"Right keeps the letter, a new place follows", "URUU", "AB", false},
+      {"Right at a new place types nothing", "RRU", "A", false},
+      {"Left takes the last letter back", "URUL", "A", false},
+      {"after Left a new place", "URULU", "AA", false},
+      {"Start is Enter too", "US", "A", true},
+      {"B empties the line", "URUB", "", false},
+      {"Back empties it too", "UKU", "A", false},
+      {"the stick as the d-pad", "d0d0A", "Y", true},
+      {"a keyboard key between starts a new place", "UkU", "AxA", false},
+      {"Enter at a new place", "A", "", true},
+  };
+  constexpr int kY = SDL_CONTROLLER_AXIS_LEFTY;
+  for (const LineCase& c : cases) {
+    GamepadTranslator pad;
+    platform::LineEditor editor;
+    bool entered = false;
+    const Clock::time_point t{};
+    for (const char* p = c.presses; *p; ++p) {
+      Keys out;
+      const auto button = [&](int b) {
+        pad.ButtonDown(0, b, t, out, true);
+        pad.ButtonUp(0, b);
+      };
+      switch (*p) {
+        case 'U': button(SDL_CONTROLLER_BUTTON_DPAD_UP); break;
+        case 'D': button(SDL_CONTROLLER_BUTTON_DPAD_DOWN); break;
+        case 'L': button(SDL_CONTROLLER_BUTTON_DPAD_LEFT); break;
+        case 'R': button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT); break;
+        case 'A': button(SDL_CONTROLLER_BUTTON_A); break;
+        case 'B': button(SDL_CONTROLLER_BUTTON_B); break;
+        case 'S': button(SDL_CONTROLLER_BUTTON_START); break;
+        case 'K': button(SDL_CONTROLLER_BUTTON_BACK); break;
+        case 'u': pad.Axis(0, kY, -30000, t, out, true); break;
+        case 'd': pad.Axis(0, kY, 30000, t, out, true); break;
+        case '0': pad.Axis(0, kY, 0, t, out, true); break;
+        case 'k':
+          pad.StopRepeat();
+          out.push_back(KeyEvent::Char('x'));
+          break;
+      }
+      for (const KeyEvent& k : out) {
+        // Only the keyboard's keys of a line: characters, Backspace, Enter, Esc.
+        ASSERT_EQ(k.kind, KeyEvent::kText) << c.name;
+        ASSERT_EQ(k.text.size(), 1u) << c.name;
+        entered = editor.Key(k).kind == platform::LineEdit::kEnter;
+      }
+    }
+    EXPECT_EQ(editor.line(), c.line) << c.name;
+    EXPECT_EQ(entered, c.entered) << c.name;
+  }
+}
+
+TEST(PadAtALine, EachStepIsABackspaceAndTheNewLetter) {
+  GamepadTranslator pad;
+  Keys out;
+  pad.ButtonDown(0, SDL_CONTROLLER_BUTTON_DPAD_DOWN, Clock::time_point{}, out, true);
+  pad.ButtonUp(0, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  pad.ButtonDown(0, SDL_CONTROLLER_BUTTON_DPAD_DOWN, Clock::time_point{}, out, true);
+  EXPECT_EQ(out, (Keys{KeyEvent::Char('Z'), KeyEvent::Char(8), KeyEvent::Char('Y')}));
+}
+
+TEST(PadAtALine, AHeldUpStepsOnAfterHalfASecondAndStopsWhenLetGo) {
+  GamepadTranslator pad;
+  const Clock::time_point t0{std::chrono::seconds(5)};
+  Keys out;
+  pad.ButtonDown(0, SDL_CONTROLLER_BUTTON_DPAD_UP, t0, out, true);
+  EXPECT_EQ(pad.NextRepeat(), t0 + platform::kRepeatDelay);
+  for (auto t = milliseconds(0); t <= milliseconds(800); t += milliseconds(1)) pad.Repeat(t0 + t, out);
+  // A at the press, B at 0.5 s, C at 0.65 s, D at 0.8 s.
+  EXPECT_EQ(out, (Keys{KeyEvent::Char('A'), KeyEvent::Char(8), KeyEvent::Char('B'), KeyEvent::Char(8),
+                       KeyEvent::Char('C'), KeyEvent::Char(8), KeyEvent::Char('D')}));
+  pad.ButtonUp(0, SDL_CONTROLLER_BUTTON_DPAD_UP);
+  EXPECT_EQ(pad.NextRepeat(), std::nullopt);
+  // Away from a line the same button is the arrow again, and a new place follows.
+  out.clear();
+  pad.ButtonDown(0, SDL_CONTROLLER_BUTTON_DPAD_UP, t0, out, false);
+  pad.ButtonUp(0, SDL_CONTROLLER_BUTTON_DPAD_UP);
+  pad.ButtonDown(0, SDL_CONTROLLER_BUTTON_DPAD_UP, t0, out, true);
+  EXPECT_EQ(out, (Keys{kUp, KeyEvent::Char('A')}));
 }
 
 }  // namespace

@@ -63,6 +63,10 @@ const LineCase kLineCases[] = {
        s.scale = 2;
      }),
      {}},
+    {"a bad line of a file with Windows line ends is shown without its CR", "mute\r\nscale = 17\r\n",
+     {},
+     {"1: expected NAME = VALUE, a [section] or a comment, not 'mute'",
+      "2: scale needs auto or a whole number from 1 to 16, not '17'"}},
     {"keys by SDL's names, in any case", "[keys]\nW = Up\nspace = up\nLeft Shift = Left\nKeypad 8 = Up\n",
      With([](Settings& s) {
        s.bindings = {{SDL_SCANCODE_W, PcKey::kUp},
@@ -404,6 +408,7 @@ TEST(SettingsFile, EveryWrittenFolderReadsBackAsItself) {
       {"blanks at either end of a relative folder", "  shots  "},
       {"tabs", "/srv/a\tb\t"},
       {"quotes and backslashes", "/srv/\"q\"\\x\\"},
+      {"backslashes alone, doubled and before a quote", "/srv/a\\b\\\\c\\\"d"},
       {"a long folder", "/" + std::string(250, 'f')},
       {"a very long folder", "/srv/" + std::string(4000, 'g')},
       {"a line end and a line of its own", "/srv/a\nfullscreen = yes\n[keys]\nReturn = Picture", false},

@@ -173,6 +173,22 @@ TEST(SystemOpen, AnOutputIsEmptiedOnlyWhenAskedAndAPipeWithoutReaderIsRefused) {
   EXPECT_EQ(why.reason, "No such file or directory");
 }
 
+// What differs between systems, on Linux: every name is a file's (CON.png and
+// a:b are names like any other), names are joined with '/', a text file's
+// lines end in LF, and the texts' words are filled in, an unknown one kept.
+TEST(SystemWords, LinuxNamesJoinsLineEndsAndWords) {
+  for (const char* name : {"CON", "CON.png", "nul", "COM1", "x.png:s", "a:b/c", "//./pipe/x"})
+    EXPECT_EQ(sys::UseOfName(name), sys::NameUse::kFile) << name;
+  EXPECT_EQ(sys::NotAFile(sys::NameUse::kFile), "");
+  EXPECT_EQ(sys::InFolder("/home/p", "x.png"), "/home/p/x.png");
+  EXPECT_EQ(sys::InFolder("/", "x.png"), "/x.png");
+  EXPECT_EQ(sys::InFolder("", "x.png"), "x.png");
+  EXPECT_EQ(sys::WithTextFileLineEnds("a\nb\n"), "a\nb\n");
+  EXPECT_EQ(sys::InSystemWords("from {data-folder}."), "from the game's installed data folder.");
+  EXPECT_EQ(sys::InSystemWords("{no-such-word} {folder-forms} {"), "{no-such-word} /... or ~/... {");
+  EXPECT_EQ(sys::UnseenMessages(), "") << "a closed standard error on Linux is /dev/null";
+}
+
 }  // namespace
 
 namespace {

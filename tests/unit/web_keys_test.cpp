@@ -25,7 +25,7 @@ KeyEvent NoText() { return {KeyEvent::kNoText, {}}; }
 KeyEvent Break() { return {KeyEvent::kBreak, {}}; }
 
 // The modifiers of a press, for both sides.
-enum Mods { kNone = 0, kShift = 1, kCtrl = 2, kAlt = 4 };
+enum Mods { kNone = 0, kShift = 1, kCtrl = 2, kAlt = 4, kRightAlt = 8, kNum = 16 };
 
 // One press, as the browser reports it and as SDL reports it to the window.
 struct Case {
@@ -87,6 +87,32 @@ const Case kCases[] = {
     {"AltF12", "F12", "F12", kAlt, SDL_SCANCODE_F12, SDLK_F12, "", {Ext(140)}},
     // The keypad, NumLock off: the browser names the cursor key.
     {"KeypadLeftNumLockOff", "ArrowLeft", "Numpad4", kNone, SDL_SCANCODE_KP_4, SDLK_KP_4, "", {Ext(75)}},
+    // The right Alt, a plain Alt here, with Shift: the page says Alt, the
+    // window's text brings Shift's character.
+    {"RightAltShift1", "!", "Digit1", kRightAlt | kShift, SDL_SCANCODE_1, SDLK_1, "!", {Ext(120)}},
+    {"RightAltShiftEquals", "+", "Equal", kRightAlt | kShift, SDL_SCANCODE_EQUALS, SDLK_EQUALS, "+", {Ext(131)}},
+    {"RightAltShiftBracket", "{", "BracketLeft", kRightAlt | kShift, SDL_SCANCODE_LEFTBRACKET, SDLK_LEFTBRACKET,
+     "{", {NoText()}},
+    // Shift turns the keypad round; the browser names the cursor key, the
+    // window's system gives no text.
+    {"ShiftKeypad8NumLockOff", "ArrowUp", "Numpad8", kShift, SDL_SCANCODE_KP_8, SDLK_KP_8, "", {Ch('8')}},
+    {"ShiftKeypadPointNumLockOff", "Delete", "NumpadDecimal", kShift, SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, "",
+     {Ch('.')}},
+    {"Keypad8NumLock", "8", "Numpad8", kNum, SDL_SCANCODE_KP_8, SDLK_KP_8, "8", {Ch('8')}},
+    {"ShiftKeypad8NumLock", "ArrowUp", "Numpad8", kShift | kNum, SDL_SCANCODE_KP_8, SDLK_KP_8, "", {Ext(72)}},
+    // Ctrl with the keypad is Ctrl with its cursor key, NumLock on or off.
+    {"CtrlKeypad4NumLock", "4", "Numpad4", kCtrl | kNum, SDL_SCANCODE_KP_4, SDLK_KP_4, "", {Ext(115)}},
+    {"CtrlKeypad9NumLock", "9", "Numpad9", kCtrl | kNum, SDL_SCANCODE_KP_9, SDLK_KP_9, "", {Ext(132)}},
+    {"CtrlKeypad1", "End", "Numpad1", kCtrl, SDL_SCANCODE_KP_1, SDLK_KP_1, "", {Ext(117)}},
+    // Alt with the space bar is a space.
+    {"AltSpace", " ", "Space", kAlt, SDL_SCANCODE_SPACE, SDLK_SPACE, " ", {Ch(' ')}},
+    {"RightAltSpace", " ", "Space", kRightAlt, SDL_SCANCODE_SPACE, SDLK_SPACE, " ", {Ch(' ')}},
+    // Ctrl+Shift with the brackets and backslash: the page has Shift's character.
+    {"CtrlShiftBracket", "{", "BracketLeft", kCtrl | kShift, SDL_SCANCODE_LEFTBRACKET, SDLK_LEFTBRACKET, "",
+     {Ch(27)}},
+    {"CtrlShiftBackslash", "|", "Backslash", kCtrl | kShift, SDL_SCANCODE_BACKSLASH, SDLK_BACKSLASH, "", {Ch(28)}},
+    {"CtrlShiftCloseBracket", "}", "BracketRight", kCtrl | kShift, SDL_SCANCODE_RIGHTBRACKET, SDLK_RIGHTBRACKET,
+     "", {Ch(29)}},
     // Ctrl+Break and the keys that are no keys.
     {"CtrlBreak", "Cancel", "Pause", kCtrl, SDL_SCANCODE_PAUSE, SDLK_PAUSE, "", {Break()}},
     {"Shift", "Shift", "ShiftLeft", kShift, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, "", {}},
@@ -100,6 +126,8 @@ std::vector<KeyEvent> WindowKeys(const Case& c) {
   if (c.mods & kShift) mod |= KMOD_LSHIFT;
   if (c.mods & kCtrl) mod |= KMOD_LCTRL;
   if (c.mods & kAlt) mod |= KMOD_LALT;
+  if (c.mods & kRightAlt) mod |= KMOD_RALT;
+  if (c.mods & kNum) mod |= KMOD_NUM;
   platform::KeyTranslator translator;
   platform::KeyTranslator::Output out;
   translator.KeyDown(c.scancode, c.keycode, mod, false, {}, out);
@@ -128,7 +156,8 @@ std::vector<KeyEvent> PageKeys(const Case& c) {
   press.character = count == 1 ? cp : 0;
   press.shift = (c.mods & kShift) != 0;
   press.ctrl = (c.mods & kCtrl) != 0;
-  press.alt = (c.mods & kAlt) != 0;
+  press.alt = (c.mods & (kAlt | kRightAlt)) != 0;
+  press.num_lock = (c.mods & kNum) != 0;
   const KeyAction action = MapDomKey(press);
   if (action.kind != KeyAction::kKey) return {};
   return {action.key};

@@ -12,6 +12,8 @@ import time
 
 import websocket  # Debian's python3-websocket
 
+from cases import wait_until
+
 
 class PageServer:
     """Serves one folder on 127.0.0.1 at a free port, in this process, and notes every path asked for.
@@ -172,13 +174,7 @@ class Browser:
 
     def wait_for(self, expression, timeout):
         """Polls a page expression until it is true; the page's own state, not a guess at time."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            value = self.evaluate(expression)
-            if value:
-                return value
-            self.pump(0.05)
-        raise DevToolsError(f"timed out waiting for {expression}")
+        return wait_until(expression, lambda: self.evaluate(expression), timeout, lambda: self.pump(0.05))
 
     def key(self, key, code, text="", modifiers=0, key_code=0):
         """A real key press and release, as the keyboard gives them."""

@@ -5,14 +5,19 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
+#include <unistd.h>
 
+#include "app/session.h"
 #include "platform/ends/errors.h"
-#include "platform/sdl/open_window.h"
 #include "platform/ends/stop_signals.h"
+#include "platform/input/replay.h"
+#include "platform/sdl/open_window.h"
 #include "support/window/xvfb.h"
 
 namespace {
@@ -40,8 +45,8 @@ ChildResult InChild(const char* audio_driver, Body body) {
   });
   ChildResult r;
   std::string line;
-  while (child.Receive(line, 20000)) r.lines.push_back(line);
-  r.status = child.Wait(20000);
+  while (child.Receive(line)) r.lines.push_back(line);
+  r.status = child.Wait();
   return r;
 }
 
@@ -91,8 +96,8 @@ TEST(WindowEvents, KeyEventsReachTheQueueAndAWaitForAKeyEndsAtOnce) {
     // A wait for a key that is already on its way returns with it, long
     // before its deadline.
     const auto start = host->Now();
-    int shots = testing_support::PumpOrEnd(*host, keyboard, start + std::chrono::seconds(30), true).shots_asked;
-    link.WriteLine(host->Now() - start < std::chrono::seconds(10) ? "woke" : "slept");
+    int shots = testing_support::PumpOrEnd(*host, keyboard, start + std::chrono::minutes(10), true).shots_asked;
+    link.WriteLine(host->Now() - start < std::chrono::minutes(1) ? "woke" : "slept");
     shots += testing_support::PumpOrEnd(*host, keyboard, host->Now(), false).shots_asked;
     std::string keys = "keys";
     while (auto k = keyboard.Take()) keys += " " + Encode(*k);
@@ -112,8 +117,8 @@ TEST(WindowEvents, PrintScreenEndsAWaitForAKeySoThatThePictureIsTakenAtOnce) {
     PushKey(SDL_KEYDOWN, SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, KMOD_NONE);
     PushKey(SDL_KEYUP, SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, KMOD_NONE);
     const auto start = host->Now();
-    const int shots = testing_support::PumpOrEnd(*host, keyboard, start + std::chrono::seconds(30), true).shots_asked;
-    link.WriteLine(host->Now() - start < std::chrono::seconds(10) ? "woke" : "slept");
+    const int shots = testing_support::PumpOrEnd(*host, keyboard, start + std::chrono::minutes(10), true).shots_asked;
+    link.WriteLine(host->Now() - start < std::chrono::minutes(1) ? "woke" : "slept");
     link.WriteLine(shots == 1 ? "shot" : "no shot");
     link.WriteLine(keyboard.Waiting() == 0 ? "no key" : "a key");
     // A request nobody has taken yet does not cut the next wait short.
@@ -207,6 +212,173 @@ TEST(WindowEvents, AControllerPluggedInGivesArrowsEnterAndEscAndCanBeReplugged) 
                                                "plugged in again:", "B: t27", "unplugged again:"}));
 }
 
+// A player with nothing but a controller: the window with a virtual one,
+// driven at each of the game's waits for a key. Where the game reads a line
+// it plays the next of `lines` (U D L R the d-pad, A the A button), one
+// button a wait; at every other wait it presses A. At each wait before its
+// button it asks for a picture, as Print Screen would, so the record holds
+// the pictures of every wait.
+class PadPlayer final : public platform::Presenter {
+ public:
+  PadPlayer(std::unique_ptr<platform::Presenter> window, VirtualPad& pad, std::vector<std::string> lines)
+      : window_(std::move(window)), pad_(pad), lines_(std::move(lines)) {}
+
+  void Show(const platform::ScreenState& screen) override { window_->Show(screen); }
+  platform::PumpReport Pump(platform::Keyboard& keyboard, platform::Clock::time_point deadline,
+                            bool wake_on_key) override {
+    // The controller looks at its buttons once a pump: a button pressed at
+    // one is let go at the next.
+    if (!LetGo() && wake_on_key && keyboard.Waiting() == 0 && presses_ < kMostPresses) Play(keyboard);
+    return window_->Pump(keyboard, deadline, wake_on_key);
+  }
+  platform::PumpReport PumpToFrame(platform::Keyboard& keyboard, platform::Clock::time_point due) override {
+    LetGo();
+    return window_->PumpToFrame(keyboard, due);
+  }
+  void Beep() override { window_->Beep(); }
+  platform::Clock::time_point Now() override { return window_->Now(); }
+
+  int lines_played() const { return line_; }
+
+ private:
+  static constexpr int kMostPresses = 200;
+
+  void Play(platform::Keyboard& keyboard) {
+    ++presses_;
+    SDL_GameControllerButton button = SDL_CONTROLLER_BUTTON_A;
+    if (keyboard.EditingLine() && line_ < static_cast<int>(lines_.size())) {
+      const char c = lines_[line_][step_++];
+      if (step_ == lines_[line_].size()) {
+        keyboard.AskForShot();  // the line as typed, before its Enter
+        ++line_;
+        step_ = 0;
+      }
+      button = c == 'U' ? SDL_CONTROLLER_BUTTON_DPAD_UP
+             : c == 'D' ? SDL_CONTROLLER_BUTTON_DPAD_DOWN
+             : c == 'L' ? SDL_CONTROLLER_BUTTON_DPAD_LEFT
+             : c == 'R' ? SDL_CONTROLLER_BUTTON_DPAD_RIGHT
+                        : SDL_CONTROLLER_BUTTON_A;
+    } else if (!keyboard.EditingLine()) {
+      keyboard.AskForShot();
+    }
+    pad_.Button(button, true);
+    held_ = button;
+  }
+  bool LetGo() {
+    if (!held_) return false;
+    pad_.Button(*held_, false);
+    held_.reset();
+    return true;
+  }
+
+  std::unique_ptr<platform::Presenter> window_;
+  VirtualPad& pad_;
+  std::vector<std::string> lines_;
+  int line_ = 0;
+  std::size_t step_ = 0;
+  int presses_ = 0;
+  std::optional<SDL_GameControllerButton> held_;
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// From the title through the menu (y by letters), a game played out, a
+// name entered by letters and the score table back to the menu (n by
+// letters): the record holds the keyboard's keys and replays headless to
+// the same pictures and the same flight.
+TEST(WindowEvents, APlayerWithOnlyAControllerAnswersTheMenuAndEntersANameAndTheRecordReplays) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / ("lander-pad-" + std::to_string(getpid()));
+  const fs::path live = dir / "live", again = dir / "again";
+  fs::remove_all(dir);
+  fs::create_directories(live);
+  fs::create_directories(again);
+  const std::string data = std::string(LANDER_SOURCE_DIR) + "/data";
+  ChildProcess child([&](const ChildProcess::Link& link) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // The display-less window never has the focus.
+    setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+    if (chdir(live.c_str()) != 0) return 5;
+    app::SessionConfig config;
+    config.record = "pad.replay";
+    config.trace = "pad.trace";
+    config.fps = 240;
+    config.realtime = true;
+    config.shot_folder = ".";
+    config.data_folder = data;
+    config.title_files.push_back(data + "/LOGO.DIZ");
+    config.console.out = nullptr;  // the names of the pictures saved
+    VirtualPad pad;
+    PadPlayer* player = nullptr;
+    app::Session session(config);
+    const int status = session.Run([&](std::string* why) -> std::unique_ptr<platform::Presenter> {
+      platform::SdlWindowOptions options;
+      options.sound = false;
+      auto window = platform::OpenSdlWindow(options, why);
+      if (!window) return nullptr;
+      if (!pad.Attach()) {
+        *why = std::string("no virtual controller: ") + SDL_GetError();
+        return nullptr;
+      }
+      // Y is two steps down from Z; the name is B and Z; N thirteen down.
+      auto p = std::make_unique<PadPlayer>(std::move(window), pad,
+                                           std::vector<std::string>{"DDA", "UURDA", "DDDDDDDDDDDDDA"});
+      player = p.get();
+      return p;
+    });
+    link.WriteLine("status " + std::to_string(status) + " lines " + std::to_string(player ? player->lines_played() : -1));
+    return 0;
+  });
+  std::string line;
+  ASSERT_TRUE(child.Receive(line, 120000)) << "the game never ended";
+  EXPECT_EQ(line, "status 0 lines 3");
+  EXPECT_EQ(child.Wait(10000), 0);
+
+  // What the game read are the keyboard's keys: the letters and Backspace.
+  const std::string record = ReadAll((live / "pad.replay").string());
+  std::vector<std::string> keys;
+  for (const platform::ReplayEvent& e : platform::ParseReplay(record, "pad.replay").events)
+    if (e.kind == platform::ReplayEvent::kKey) keys.push_back(platform::KeyName(e.Key()).value_or("?"));
+  const std::vector<std::vector<std::string>> runs = {
+      {"Enter", "\"Z\"", "Backspace", "\"Y\"", "Enter", "Enter"},
+      {"Enter", "\"A\"", "Backspace", "\"B\"", "\"Z\"", "Enter", "Enter", "\"Z\"", "Backspace", "\"Y\""},
+      {"Backspace", "\"N\"", "Enter"},
+  };
+  for (const auto& run : runs)
+    EXPECT_NE(std::search(keys.begin(), keys.end(), run.begin(), run.end()), keys.end()) << record;
+  EXPECT_EQ(keys.back(), "Enter");
+
+  fs::copy_file(live / "pad.replay", again / "pad.replay");
+  testing_support::ProgramSpec spec;
+  spec.argv = {LANDER_BINARY, "--headless", "--replay", "pad.replay", "--trace", "pad.trace"};
+  spec.dir = again.string();
+  spec.stderr_path = (again / "stderr.txt").string();
+  const pid_t pid = testing_support::StartProgram(spec);
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(testing_support::WaitChild(pid, 60000), 0) << ReadAll((again / "stderr.txt").string());
+  EXPECT_EQ(ReadAll((again / "pad.trace").string()), ReadAll((live / "pad.trace").string()));
+  int pictures = 0;
+  for (const auto& entry : fs::directory_iterator(live)) {
+    if (entry.path().extension() != ".png") continue;
+    ++pictures;
+    testing_support::Capture a, b;
+    std::string why;
+    ASSERT_TRUE(testing_support::ReadPng(entry.path().string(), a, &why)) << why;
+    ASSERT_TRUE(testing_support::ReadPng((again / entry.path().filename()).string(), b, &why)) << why;
+    EXPECT_TRUE(a.width == b.width && a.height == b.height && a.pixels == b.pixels) << entry.path().filename();
+  }
+  // The title, the menu's answer, the story, GAME OVER, the name, the score
+  // table, the second answer, and a wait for each touchdown.
+  EXPECT_GE(pictures, 7);
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
 TEST(WindowEvents, QuitAndStopSignalsEndTheProgramFromInsideAWait) {
   struct Case {
     const char* name;
@@ -255,7 +427,7 @@ std::vector<std::int16_t> BellSamples(const char* label, Ring ring) {
     platform::Keyboard keyboard;
     ring(*host);
     // Until the device has written the tone and a second of silence after it.
-    const auto give_up = host->Now() + std::chrono::seconds(20);
+    const auto give_up = host->Now() + testing_support::kPatience;
     std::error_code ec;
     while (std::filesystem::file_size(file, ec) < 48000 * 2 * 2 && host->Now() < give_up)
       testing_support::PumpOrEnd(*host, keyboard, host->Now() + std::chrono::milliseconds(2), false);

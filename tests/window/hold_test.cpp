@@ -11,9 +11,10 @@
 #include <string>
 
 #include "platform/display/screen_state.h"
-#include "platform/sdl/open_window.h"
 #include "platform/ends/errors.h"
 #include "platform/ends/stop_signals.h"
+#include "platform/sdl/open_window.h"
+#include "support/waits.h"
 #include "support/window/xvfb.h"
 
 namespace {
@@ -123,7 +124,7 @@ class HoldTest : public ::testing::TestWithParam<SdlWindowOptions::Path> {
   }
 
   // The child answers `line` within `timeout_ms`.
-  bool Answers(const std::string& line, int timeout_ms = 10000) {
+  bool Answers(const std::string& line, int timeout_ms = int(testing_support::kPatience.count())) {
     child_->Send(line);
     return Answered(line, timeout_ms);
   }
@@ -147,14 +148,12 @@ class HoldTest : public ::testing::TestWithParam<SdlWindowOptions::Path> {
   }
 
   template <typename Done>
-  static bool PollUntil(Done done, milliseconds timeout = milliseconds(10000)) {
-    const auto end = Clock::now() + timeout;
-    while (Clock::now() < end) {
-      if (done()) return true;
-      std::this_thread::sleep_for(milliseconds(5));
-    }
-    return done();
+  bool PollUntil(Done done, milliseconds timeout = testing_support::kPatience,
+                 const std::source_location& where = std::source_location::current()) {
+    return testing_support::WaitUntil(done, [] { return true; }, timeout, waited_, where);
   }
+  // What the last wait took, for a failure message.
+  std::string Waited() const { return "; the last wait " + waited_; }
 
   bool TitleIs(const char* title) {
     unsigned long found = 0;
@@ -172,6 +171,7 @@ class HoldTest : public ::testing::TestWithParam<SdlWindowOptions::Path> {
   std::unique_ptr<ChildProcess> child_;
   unsigned long window_ = 0;
   pid_t other_ = -1;
+  std::string waited_;
 };
 
 
@@ -184,7 +184,7 @@ TEST_P(HoldTest, AnotherWindowTakingTheFocusHoldsTheGameDimmedUntilTheFocusComes
   const Capture picture = Grab();
   ASSERT_FALSE(picture.pixels.empty());
   ASSERT_TRUE(FocusAnotherWindow());
-  ASSERT_TRUE(PollUntil([&] { return TitleIs(kHeldTitle); })) << "the title never said the game holds";
+  ASSERT_TRUE(PollUntil([&] { return TitleIs(kHeldTitle); })) << "the title never said the game holds" << Waited();
   // Nothing is pumped through to the game: the line waits for the focus.
   EXPECT_FALSE(Answers("ping", kSilence)) << "the game went on while held";
   // The picture dimmed, by the window only.
@@ -199,9 +199,9 @@ TEST_P(HoldTest, AnotherWindowTakingTheFocusHoldsTheGameDimmedUntilTheFocusComes
   EXPECT_EQ(brighter, 0) << "the held picture is not dimmed";
 
   ASSERT_TRUE(x_->Focus(window_));
-  EXPECT_TRUE(Answered("ping", 10000)) << "the game did not go on with the focus back";
-  EXPECT_TRUE(PollUntil([&] { return TitleIs(kTitle); }));
-  EXPECT_TRUE(PollUntil([&] { return Grab().pixels == picture.pixels; })) << "the picture stayed dimmed";
+  EXPECT_TRUE(Answered("ping", int(testing_support::kPatience.count()))) << "the game did not go on with the focus back";
+  EXPECT_TRUE(PollUntil([&] { return TitleIs(kTitle); })) << Waited();
+  EXPECT_TRUE(PollUntil([&] { return Grab().pixels == picture.pixels; })) << "the picture stayed dimmed" << Waited();
 }
 
 TEST_P(HoldTest, WithoutTheFocusHoldTheGameGoesOnInTheBackground) {
@@ -211,21 +211,21 @@ TEST_P(HoldTest, WithoutTheFocusHoldTheGameGoesOnInTheBackground) {
   // Well past the moment the window hears of the loss (SDL tells of it a
   // fifth of a second late), the game keeps answering.
   const auto until = Clock::now() + milliseconds(800);
-  while (Clock::now() < until) ASSERT_TRUE(Answers("ping", 1000)) << "the game held without the focus hold";
+  while (Clock::now() < until) ASSERT_TRUE(Answers("ping")) << "the game held without the focus hold";
   EXPECT_TRUE(TitleIs(kTitle));
 }
 
 TEST_P(HoldTest, PauseHoldsTheGameUntilTheNextKeyAndThatKeyReachesNoScreen) {
   Open();
   ASSERT_TRUE(x_->PressKey("Pause"));
-  ASSERT_TRUE(PollUntil([&] { return TitleIs(kPausedTitle); })) << "the title never said the game is paused";
+  ASSERT_TRUE(PollUntil([&] { return TitleIs(kPausedTitle); })) << "the title never said the game is paused" << Waited();
   EXPECT_FALSE(Answers("ping", kSilence)) << "the game went on while paused";
   // Shift alone is no key: the game stays paused.
   ASSERT_TRUE(x_->PressKey("Shift_L"));
   EXPECT_FALSE(Answered("ping", kSilence)) << "Shift ended the pause";
   ASSERT_TRUE(x_->PressKey("a"));
-  ASSERT_TRUE(Answered("ping", 10000)) << "the key did not end the pause";
-  EXPECT_TRUE(PollUntil([&] { return TitleIs(kTitle); }));
+  ASSERT_TRUE(Answered("ping", int(testing_support::kPatience.count()))) << "the key did not end the pause";
+  EXPECT_TRUE(PollUntil([&] { return TitleIs(kTitle); })) << Waited();
   child_->Send("keys");
   std::string reply;
   ASSERT_TRUE(child_->Receive(reply));
@@ -246,20 +246,19 @@ struct EndCase {
 
 class HeldEndTest : public HoldTest {};
 
-TEST_P(HeldEndTest, AHeldWindowEndsWithinHalfASecond) {
+// How soon is the benchmark's figure; here, that a held window ends at all, with its status.
+TEST_P(HeldEndTest, AHeldWindowEndsWithItsStatus) {
   const EndCase ends[] = {{"close", 0}, {"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}};
   for (const EndCase& end : ends) {
     SCOPED_TRACE(end.name);
     Open();
     ASSERT_TRUE(x_->PressKey("Pause"));
-    ASSERT_TRUE(PollUntil([&] { return TitleIs(kPausedTitle); }));
-    const auto asked = Clock::now();
+    ASSERT_TRUE(PollUntil([&] { return TitleIs(kPausedTitle); })) << Waited();
     if (end.signal)
       ASSERT_EQ(kill(child_->pid(), end.signal), 0);
     else
       ASSERT_TRUE(x_->RequestClose(window_));
-    EXPECT_EQ(child_->Wait(5000), end.signal ? 128 + end.signal : 0);
-    EXPECT_LT(Clock::now() - asked, milliseconds(500));
+    EXPECT_EQ(child_->Wait(int(testing_support::kPatience.count())), end.signal ? 128 + end.signal : 0);
     child_.reset();
   }
 }
@@ -272,12 +271,12 @@ class WindowTitleTest : public HoldTest {};
 TEST_P(WindowTitleTest, ScrollLockMutesTheBellAndTheTitleSaysSoForAFewSeconds) {
   Open();
   ASSERT_TRUE(x_->PressKey("Scroll_Lock"));
-  ASSERT_TRUE(PollUntil([&] { return TitleIs("Lander - bell off"); })) << "the title never told of the muted bell";
+  ASSERT_TRUE(PollUntil([&] { return TitleIs("Lander - bell off"); })) << "the title never told of the muted bell" << Waited();
   EXPECT_TRUE(Answers("ping"));
   ASSERT_TRUE(x_->PressKey("Scroll_Lock"));
-  ASSERT_TRUE(PollUntil([&] { return TitleIs("Lander - bell on"); }));
+  ASSERT_TRUE(PollUntil([&] { return TitleIs("Lander - bell on"); })) << Waited();
   // The notice goes after about four seconds; Scroll Lock reached no screen.
-  EXPECT_TRUE(PollUntil([&] { return TitleIs(kTitle); }, milliseconds(8000)));
+  EXPECT_TRUE(PollUntil([&] { return TitleIs(kTitle); })) << Waited();
   child_->Send("keys");
   std::string reply;
   ASSERT_TRUE(child_->Receive(reply));

@@ -272,12 +272,14 @@ TEST(SystemProgram, ItsFileHomeAndPictures) {
   EXPECT_TRUE(fs::exists(fs::path(std::u8string(self.begin(), self.end())))) << self;
   EXPECT_EQ(self.substr(self.size() - 4), ".exe");
   EXPECT_FALSE(sys::HomeFolder().empty());
+  // Written as Windows writes them, so that every message names them so.
   const std::string pictures = sys::PicturesFolder();
   EXPECT_FALSE(pictures.empty());
-  EXPECT_EQ(pictures.find('\\'), std::string::npos);
+  EXPECT_EQ(pictures.find('/'), std::string::npos) << pictures;
+  EXPECT_NE(pictures.back(), '\\') << pictures;
   const std::string settings = sys::SettingsFolder();
-  EXPECT_EQ(settings.substr(settings.size() - 7), "/Lander") << settings;
-  EXPECT_EQ(settings.find('\\'), std::string::npos) << settings;
+  EXPECT_EQ(settings.substr(settings.size() - 7), "\\Lander") << settings;
+  EXPECT_EQ(settings.find('/'), std::string::npos) << settings;
   int argc = 1;
   char arg0[] = "x";
   char* args[] = {arg0, nullptr};
@@ -286,6 +288,44 @@ TEST(SystemProgram, ItsFileHomeAndPictures) {
   EXPECT_GE(argc, 1);
   EXPECT_NE(argv, args) << "the arguments come from the wide command line";
   EXPECT_EQ(argv[argc], nullptr);
+}
+
+// Names that are never files on Windows, wherever they stand, and names that are.
+TEST(SystemNames, DevicesPipesAndStreamsAreNoFiles) {
+  const struct {
+    const char* name;
+    sys::NameUse use;
+  } cases[] = {
+      {"NUL", sys::NameUse::kDevice},          {"con", sys::NameUse::kDevice},
+      {"COM1", sys::NameUse::kDevice},         {"lpt9", sys::NameUse::kDevice},
+      {"CON.png", sys::NameUse::kDevice},      {"aux .png", sys::NameUse::kDevice},
+      {"sub\\NUL.txt", sys::NameUse::kDevice}, {"C:/x/prn", sys::NameUse::kDevice},
+      {"CONOUT$", sys::NameUse::kDevice},      {"COM\xC2\xB9", sys::NameUse::kDevice},
+      {"\\\\.\\pipe\\x", sys::NameUse::kNamedPipe}, {"//./PIPE/x", sys::NameUse::kNamedPipe},
+      {"\\\\.\\C:", sys::NameUse::kDevice},     {"\\\\?\\GLOBALROOT\\x", sys::NameUse::kDevice},
+      {"x.png:s", sys::NameUse::kStream},      {"sub\\x.png:ads.png", sys::NameUse::kStream},
+      {"C:\\x:y", sys::NameUse::kStream},      {"\\\\?\\C:\\x:y", sys::NameUse::kStream},
+      {"lander-0001.png", sys::NameUse::kFile}, {"console.png", sys::NameUse::kFile},
+      {"COM10", sys::NameUse::kFile},          {"nul-points.conf", sys::NameUse::kFile},
+      {"C:\\shots\\x.png", sys::NameUse::kFile},
+      {"C:x.png", sys::NameUse::kFile},        {"\\\\?\\C:\\long\\x.png", sys::NameUse::kFile},
+      {"\\\\server\\share\\x.png", sys::NameUse::kFile}, {"\\\\?\\UNC\\server\\share\\x", sys::NameUse::kFile},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sys::UseOfName(c.name), c.use) << c.name;
+  EXPECT_EQ(sys::NotAFile(sys::NameUse::kDevice), "a device, not a file");
+}
+
+// The names the game makes, the text files it writes and its words are Windows' own.
+TEST(SystemWords, BackslashesCrLfAndWindowsWords) {
+  EXPECT_EQ(sys::InFolder("C:\\shots", "lander-0001.png"), "C:\\shots\\lander-0001.png");
+  EXPECT_EQ(sys::InFolder("C:\\", "x.png"), "C:\\x.png");
+  EXPECT_EQ(sys::InFolder("C:/shots/", "x.png"), "C:/shots/x.png");
+  EXPECT_EQ(sys::WithTextFileLineEnds("a\nb\n"), "a\r\nb\r\n");
+  EXPECT_EQ(sys::InSystemWords("{folder-forms}"), "C:\\... or ~\\...");
+  EXPECT_EQ(sys::InSystemWords("{settings-file}").substr(0, 28), "%APPDATA%\\Lander\\lander.conf");
+  // The tests' standard error is read (ctest takes it): nothing is kept back.
+  std::fputs("", stderr);
+  EXPECT_EQ(sys::UnseenMessages(), "");
 }
 
 TEST(SystemSleep, SleepsUntilItsDeadline) {

@@ -39,9 +39,7 @@ endfunction()
 # Cases that hold Linux's own ways, left out on Windows (a gtest filter each).
 set(LANDER_WINDOWS_SKIP_unit_screenshots_test
   # The pictures folder of XDG's user-dirs.dirs: Windows has its known folder.
-  PlayerPictureFolder.FollowsUserDirsElsePictures
-  # The saved names are written with '/', the test's own with '\'.
-  Screenshots.EveryPressMakesOneNewPictureInAFolderMadeForIt)
+  PlayerPictureFolder.FollowsUserDirsElsePictures)
 set(LANDER_WINDOWS_SKIP_unit_trace_test
   # Reads the trace again through /proc/self/fd.
   TraceTest.EveryLineIsOnItsWayOutAsSoonAsTheFrameEnds)

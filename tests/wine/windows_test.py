@@ -10,6 +10,7 @@ usage: windows_test.py --zip lander-VERSION-win64.zip --lander BUILD/lander --da
 import argparse
 import glob
 import os
+import re
 import select
 import shutil
 import stat
@@ -19,11 +20,12 @@ import sys
 import tempfile
 import time
 import zipfile
+from xml.etree import ElementTree
 
 from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "web"))
-from cases import Failure, check, run_cases  # noqa: E402
+from cases import Failure, check, run_cases, wait_until  # noqa: E402
 
 
 def files_of(folder):
@@ -86,6 +88,52 @@ def unscale(size, rgb, width, height):
             i = (sy * ww + sx) * 3
             out += rgb[i:i + 3]
     return bytes(out)
+
+
+# Words of Linux's that a Windows player must never read.
+LINUX_WORDS = ("$XDG", "XDG_", "~/", ".config", "user-dirs", "SIGHUP", "SIGINT", "SIGTERM", "/... or")
+
+
+def version_info(data):
+    """The strings of a VS_VERSIONINFO resource, name -> value: a tree of nodes, each its length, its value's length,
+    its kind (1: text), a UTF-16 name, then its value and its children, every part on a 4-byte boundary."""
+    def aligned(at):
+        return (at + 3) & ~3
+
+    strings = {}
+
+    def node(at):
+        length, value_length, kind = struct.unpack_from("<HHH", data, at)
+        end_of_name = at + 6
+        while data[end_of_name:end_of_name + 2] != b"\0\0":
+            end_of_name += 2
+        name = data[at + 6:end_of_name].decode("utf-16-le")
+        pos = aligned(end_of_name + 2)
+        size = value_length * 2 if kind == 1 else value_length
+        value = data[pos:pos + size]
+        if kind == 1 and value_length:
+            strings[name] = value.decode("utf-16-le").rstrip("\0")
+        pos = aligned(pos + size)
+        while pos < at + length:
+            pos = node(pos)
+        return aligned(at + length)
+
+    node(0)
+    return strings
+
+
+def subsystem(exe):
+    """The subsystem field of a PE file's optional header: 2 a Windows program, 3 a console one."""
+    with open(exe, "rb") as f:
+        data = f.read(4096)
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    check(data[pe:pe + 4] == b"PE\0\0", f"{exe} is no PE file")
+    return struct.unpack_from("<H", data, pe + 24 + 68)[0]
+
+
+def windows_path(path):
+    """A Linux path as Wine's programs name it: drive Z: is the Linux file system."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 class Run:
@@ -189,7 +237,6 @@ class WindowsTest:
                 f.write('lander-replay 1\n0 key "y"\n0 key Nope\n')
 
         cases = [
-            ("help", ["--help"], [], None),
             ("version", ["--version"], [], None),
             ("unknown option", ["--bogus"], [], None),
             ("fps out of range", ["--headless", "--replay", "session.replay", "--fps", "9"], [session], None),
@@ -208,7 +255,7 @@ class WindowsTest:
             ("trace into a missing folder", ["--headless", "--replay", "session.replay", "--trace", "no/such/t.jsonl"],
              [session, self.args.logo], None),
         ]
-        expected_status = {"help": 0, "version": 0, "trace onto a full disk": 3,
+        expected_status = {"version": 0, "trace onto a full disk": 3,
                            "trace onto a file that takes no writes": 3}
         failures = []
         for name, args, files, prepare in cases:
@@ -219,6 +266,199 @@ class WindowsTest:
             except Failure as e:
                 failures.append(str(e))
         check(not failures, "\n".join(failures))
+
+    def no_console(self, folder, *args, box_log):
+        """lander.exe started as Explorer starts it: no console and nothing redirected (Wine's start), in `folder`,
+        its message boxes written to `box_log` instead of shown."""
+        env = dict(os.environ, LANDER_MESSAGE_BOX_LOG=windows_path(box_log))
+        return Run(subprocess.run([self.args.wine_run, "start", "/wait", "/d", windows_path(folder), "/unix",
+                                   self.exe, *args], cwd=folder, stdin=subprocess.DEVNULL, capture_output=True,
+                                  timeout=300, env=env))
+
+    def test_lander_exe_is_a_windows_program_with_its_icon_version_and_manifest(self):
+        for program in ("wrestool", "icotool"):
+            check(shutil.which(program), f"{program} is not installed (tools/deps.sh test installs icoutils)")
+        check(subsystem(self.exe) == 2, f"lander.exe's subsystem is {subsystem(self.exe)}, not 2 (a Windows program)")
+        out = self.folder("resources")
+        # The icon group: the game's icon at every size Explorer, the taskbar and Alt+Tab take.
+        subprocess.run(["wrestool", "-x", "--type=14", "-o", out, self.exe], check=True, timeout=60)
+        icons = glob.glob(os.path.join(out, "*.ico"))
+        check(len(icons) == 1, f"lander.exe holds {len(icons)} icon groups, not one")
+        listed = subprocess.run(["icotool", "-l", icons[0]], capture_output=True, text=True, check=True,
+                                timeout=60).stdout
+        sizes = sorted(int(line.split("--width=")[1].split()[0]) for line in listed.splitlines() if "--width=" in line)
+        check(sizes == [16, 24, 32, 48, 256], f"the icon's sizes are {sizes}")
+        with Image.open(icons[0]) as icon:
+            icon.size = (256, 256)
+            big = icon.convert("RGBA")
+            check(big.getextrema()[3] == (0, 255), "the 256-pixel icon has no see-through background and drawing")
+
+        # The version Explorer's Properties show is the program's own.
+        version = self.windows(self.scratch, "--version")
+        check(version.status == 0, f"--version ended with {version}")
+        first, copyright_line = version.stdout.decode().splitlines()[:2]
+        raw = subprocess.run(["wrestool", "-x", "--raw", "--type=16", self.exe], capture_output=True, check=True,
+                             timeout=60).stdout
+        strings = version_info(raw)
+        check(first == "lander " + strings.get("FileVersion", "?"), f"{first!r} against {strings}")
+        for name, want in (("ProductVersion", strings.get("FileVersion")), ("ProductName", "Lander"),
+                           ("OriginalFilename", "lander.exe"), ("LegalCopyright", copyright_line)):
+            check(strings.get(name) == want, f"the version's {name} is {strings.get(name)!r}, not {want!r}")
+        check(strings.get("FileDescription"), f"the version has no description: {strings}")
+
+        # The manifest: sharp on every monitor's scale, long names allowed.
+        manifest = subprocess.run(["wrestool", "-x", "--raw", "--type=24", self.exe], capture_output=True,
+                                  check=True, timeout=60).stdout.decode()
+        settings = {element.tag.split("}")[1]: (element.text or "").strip()
+                    for element in ElementTree.fromstring(manifest).iter() if "}" in element.tag}
+        check(settings.get("dpiAwareness", "").startswith("PerMonitorV2"), f"the manifest's DPI awareness: {settings}")
+        check(settings.get("dpiAware") == "true/pm", f"the manifest's DPI awareness before Windows 10: {settings}")
+        check(settings.get("longPathAware") == "true", f"the manifest allows no long paths: {settings}")
+
+    def test_the_help_and_the_written_settings_file_name_windows_places_in_windows_words(self):
+        # Printed to a redirected output, as from cmd or PowerShell.
+        run = self.windows(self.scratch, "--help")
+        check(run.status == 0 and run.stderr == b"", f"--help ended with {run}")
+        help_text = run.stdout.decode()
+        for word in LINUX_WORDS:
+            check(word not in help_text, f"the help says {word!r}:\n{help_text}")
+        for word in ("%APPDATA%\\Lander\\lander.conf", "Pictures folder", "Ctrl+C", "lander.exe"):
+            check(word in help_text, f"the help does not say {word!r}:\n{help_text}")
+        check(all(len(line) <= 80 for line in help_text.splitlines()), "a line of the help is wider than 80")
+
+        # The file --write-config writes: Notepad's line ends, Windows' words, and it reads back without a word.
+        session = os.path.join(self.args.data, "session.replay")
+        folder = self.folder("write-config", [session, self.args.logo])
+        run = self.windows(folder, "--config", "w.conf", "--write-config", "--screenshot-dir", "C:\\shots")
+        check(run.status == 0, f"--write-config ended with {run}")
+        with open(os.path.join(folder, "w.conf"), "rb") as f:
+            written = f.read()
+        check(written.count(b"\n") > 20 and written.count(b"\n") == written.count(b"\r\n"),
+              f"the settings file's lines do not all end in CR LF: {written[:200]!r}")
+        text = written.decode()
+        for word in LINUX_WORDS:
+            check(word not in text, f"the settings file says {word!r}:\n{text}")
+        check('screenshot-dir = "C:\\shots"\r\n' in text and "C:\\... or ~\\..." in text, text)
+        run = self.windows(folder, "--headless", "--replay", "session.replay", "--config", "w.conf")
+        check(run.status == 0 and run.stderr == b"", f"the written file read back: {run}")
+
+        # The player's own file: its name in the message, with backslashes.
+        roaming = glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*", "AppData", "Roaming"))
+        check(len(roaming) == 1, f"no one roaming application data folder in the prefix: {roaming}")
+        target = os.path.join(roaming[0], "Lander", "lander.conf")
+        existed = os.path.exists(target)
+        try:
+            run = self.windows(folder, "--write-config")
+            said = (run.stdout + run.stderr).decode()
+            check("\\AppData\\Roaming\\Lander\\lander.conf" in said and "/" not in said.split(":", 1)[1],
+                  f"--write-config named the player's file as {said!r}")
+        finally:
+            if not existed and os.path.exists(target):
+                os.remove(target)
+                if not os.listdir(os.path.dirname(target)):
+                    os.rmdir(os.path.dirname(target))
+
+    def test_with_no_console_what_went_wrong_is_shown_once_in_a_message_box(self):
+        session = os.path.join(self.args.data, "session.replay")
+
+        def bad_line(folder):
+            with open(os.path.join(folder, "bad.conf"), "w") as f:
+                f.write("fullscreen = maybe\n[keys]\nW = Jump\n")
+            with open(os.path.join(folder, "shot.replay"), "w") as f:
+                f.write('lander-replay 1\n0 shot CON.png\n0 key " "\n0 end\n')
+
+        cases = [
+            # (name, arguments, the status, the box's kind: the game goes on after a bad line, not after a failed start)
+            ("a bad settings line", ["--headless", "--replay", "session.replay", "--config", "bad.conf"], 0, "warning"),
+            ("a settings file that is not there", ["--config", "missing.conf"], 2, "error"),
+            ("a wrong option", ["--headless", "--replay", "session.replay", "--fps", "9"], 2, "error"),
+            # What a game that ends well says on its way is no start that failed: no box comes up after it.
+            ("a refused picture in a game that ends well", ["--headless", "--replay", "shot.replay"], 0, None),
+        ]
+        failures = []
+        for name, args, status, kind in cases:
+            try:
+                # With standard error redirected the words go there, and no box is shown.
+                console = self.folder("console", [session, self.args.logo])
+                bad_line(console)
+                console_log = os.path.join(console, "boxes.txt")
+                env = dict(os.environ, LANDER_MESSAGE_BOX_LOG=windows_path(console_log))
+                told = self.windows(console, *args, env=env)
+                check(told.status == status and told.stderr, f"{name}: with a console: {told}")
+                check(not os.path.exists(console_log), f"{name}: a box was shown beside the console")
+
+                folder = self.folder("no-console", [session, self.args.logo])
+                bad_line(folder)
+                log = os.path.join(folder, "boxes.txt")
+                run = self.no_console(folder, *args, box_log=log)
+                check(run.status == status, f"{name}: without a console: {run}")
+                if kind is None:
+                    check(not os.path.exists(log), f"{name}: a box came up after a game that ended well")
+                    continue
+                check(os.path.exists(log), f"{name}: no message box without a console")
+                with open(log, "rb") as f:
+                    boxes = f.read()
+                want = f"-- {kind} --\n".encode() + told.stderr
+                check(boxes == want, f"{name}: the boxes {boxes!r}, not one with the console's words {want!r}")
+            except Failure as e:
+                failures.append(str(e))
+        check(not failures, "\n".join(failures))
+
+    def test_windows_names_that_are_no_files_are_told_as_what_they_are(self):
+        session = os.path.join(self.args.data, "session.replay")
+        folder = self.folder("names", [session, self.args.logo])
+        kept = files_of(folder)
+        for name, what in (("NUL", "a device"), ("CON", "a device"), ("COM1", "a device"), ("nul.conf", "a device"),
+                           ("\\\\.\\pipe\\x", "a named pipe"), ("w.conf:hidden", "a hidden stream of a file")):
+            run = self.windows(folder, "--headless", "--replay", "session.replay", "--config", name)
+            check(run.status == 2 and run.stderr.decode().startswith(f"lander: settings file {name}: it is {what}"),
+                  f"--config {name}: {run}")
+        run = self.windows(folder, "--config", "CON", "--write-config")
+        check(run.status == 2 and run.stderr == b"lander: cannot write CON: it is a device, not a file; "
+                                                b"nothing was written\n", f"--config CON --write-config: {run}")
+        check(files_of(folder) == kept, f"the refusals changed the folder: {sorted(files_of(folder))}")
+        os.mkdir(os.path.join(folder, "sub"))
+        with open(os.path.join(folder, "shots.replay"), "w") as f:
+            f.write('lander-replay 1\n0 shot CON.png\n0 shot sub\\x.png:ads.png\n0 shot "aux .png"\n'
+                    '0 shot sub\\kept.png\n0 end\n')
+        before = files_of(folder)
+        run = self.windows(folder, "--headless", "--replay", "shots.replay", "--allow-shot-paths")
+        check(run.status == 0, f"the shots: {run}")
+        said = run.stderr.decode().splitlines()
+        check(said == ["lander: picture CON.png not written: it is a device, not a file",
+                       "lander: picture sub\\x.png:ads.png not written: it is a hidden stream of a file (the part "
+                       "after the ':'), not a file",
+                       "lander: picture aux .png not written: it is a device, not a file"], f"the shots said {said}")
+        check(files_of(folder) == before and os.listdir(os.path.join(folder, "sub")) == ["kept.png"],
+              f"the shots left {sorted(os.listdir(folder))} and {os.listdir(os.path.join(folder, 'sub'))}")
+
+    def test_started_from_a_console_with_nothing_redirected_it_writes_to_that_console(self):
+        # Wine's start runs lander.exe with no standard streams at all, from a program whose console is a
+        # terminal: the game attaches to that console and --version shows there.
+        master, slave = os.openpty()
+        program = subprocess.Popen([self.args.wine_run, "start", "/wait", "/unix", self.exe, "--version"],
+                                   stdin=slave, stdout=slave, stderr=slave, cwd=self.scratch)
+        os.close(slave)
+        shown = b""
+        end = time.monotonic() + 120
+        while time.monotonic() < end:
+            if select.select([master], [], [], 1)[0]:
+                try:
+                    chunk = os.read(master, 65536)
+                except OSError:  # the terminal's last reader has gone
+                    break
+                if not chunk:
+                    break
+                shown += chunk
+            elif program.poll() is not None and not select.select([master], [], [], 0.5)[0]:
+                break
+        os.close(master)
+        status = program.wait(timeout=60)
+        # The console draws each character with its own cursor moves: the words are what is left without them.
+        words = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]|\s", b"", shown).decode(errors="replace")
+        version = self.windows(self.scratch, "--version").stdout.decode().splitlines()[0]
+        check(status == 0 and version.replace(" ", "") in words,
+              f"the console shows {words[:300]!r}, not {version!r} (status {status})")
 
     def test_the_window_shows_the_headless_title_takes_keys_and_closes_with_status_0(self):
         for program in ("Xvfb", "openbox", "xdotool", "xwd"):
@@ -239,15 +479,11 @@ class WindowsTest:
             started.append(p)
             return p
 
-        def until(what, done, timeout=30):
-            end = time.monotonic() + timeout
-            while time.monotonic() < end:
-                result = done()
-                if result:
-                    return result
+        def until(what, done, timeout=120):
+            def still_running():
                 check(game.poll() is None, f"the game ended while waiting for {what}: {read(errors)!r}")
                 time.sleep(0.05)
-            raise Failure(f"no {what} within {timeout} s; the game's errors: {read(errors)!r}")
+            return wait_until(what, done, timeout, still_running, lambda: f"the game's errors: {read(errors)!r}")
 
         def read(path):
             with open(path, "rb") as f:
@@ -284,8 +520,16 @@ class WindowsTest:
             os.close(ready)
             check(number.strip().isdigit(), "Xvfb did not start")
             env["DISPLAY"] = ":" + number.strip().decode()
-            # Without a window manager Wine waits 2 s on every window it closes.
-            start("openbox", "--sm-disable", stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            # Without a window manager Wine waits 2 s on every window it closes. Debian's openbox takes Print
+            # Screen for a screenshot tool of its own (the key then never reaches the game, whose window loses
+            # the focus to the grab and holds): this one has only the key the test closes the window with.
+            config = os.path.join(folder, "openbox.xml")
+            with open(config, "w") as f:
+                f.write('<?xml version="1.0" encoding="UTF-8"?>\n<openbox_config xmlns="http://openbox.org/3.4/rc">'
+                        '<keyboard><keybind key="A-F4"><action name="Close"/></keybind></keyboard>'
+                        '</openbox_config>\n')
+            start("openbox", "--sm-disable", "--config-file", config, stdout=subprocess.DEVNULL,
+                  stderr=subprocess.DEVNULL)
             with open(errors, "wb") as err:
                 game = start(self.args.wine_run, self.exe, "--scale", "1", cwd=folder,
                              stdout=subprocess.DEVNULL, stderr=err)
@@ -298,20 +542,14 @@ class WindowsTest:
             # Print Screen saves the player's picture into Windows' Pictures folder, in Lander\.
             pictures = os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*", "Pictures", "Lander")
             before = set(glob.glob(os.path.join(pictures, "lander-*.png")))
-            # Wine gives the focus away at Print Screen (the game holds), at times before the key reaches the
-            # game: then the window is given the focus back and the key pressed again.
             def new_pictures():
                 return sorted(set(glob.glob(os.path.join(pictures, "lander-*.png"))) - before)
-            for _ in range(3):
-                xdotool("windowactivate", "--sync", window)
-                xdotool("key", "Print")
-                try:
-                    saved = until("a new picture in Pictures\\Lander", new_pictures, timeout=5)
-                    break
-                except Failure:
-                    continue
-            else:
-                raise Failure("Print Screen, pressed three times, saved no picture in Pictures\\Lander")
+            # The key once the game takes keys: its window has the focus, and the game says so in its title.
+            xdotool("windowactivate", "--sync", window)
+            until("game taking keys (its title Lander)",
+                  lambda: xdotool("getwindowname", window).stdout.strip() == "Lander")
+            xdotool("key", "Print")
+            saved = until("new picture in Pictures\\Lander", new_pictures)
             with Image.open(saved[0]) as shot:
                 check(shot.format == "PNG" and shot.size[0] * 3 == shot.size[1] * 4,
                       f"{saved[0]} is no 4:3 PNG: {shot.format} {shot.size}")
@@ -319,9 +557,33 @@ class WindowsTest:
             xdotool("windowactivate", "--sync", window)
             # Closing the window (openbox's Alt+F4) ends the game at once, with status 0.
             xdotool("key", "alt+F4")
-            status = game.wait(timeout=20)
+            wait_until("end of the game", lambda: game.poll() is not None, 120)
+            status = game.returncode
             check(status == 0, f"closing the window ended the game with {status}: {read(errors)!r}")
             check(read(errors) == b"", f"the game in a window printed on standard error: {read(errors)!r}")
+
+            # The run the window left is kept in the local application data folder, in Lander\, and
+            # --resume comes back to it: straight to the menu, without the title and its key.
+            kept = glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*", "AppData", "Local",
+                                          "Lander", "run.replay"))
+            check(len(kept) == 1, f"the closed window's run is not kept in AppData\\Local\\Lander: {kept}")
+            with open(kept[0], encoding="ascii") as f:
+                text = f.read()
+            check(text.startswith("lander-replay 1\n# kept by lander ") and ' key " "\n' in text,
+                  f"the kept run is {text!r}")
+            with open(errors, "wb") as err:
+                game = start(self.args.wine_run, self.exe, "--scale", "1", "--resume", cwd=folder,
+                             stdout=subprocess.DEVNULL, stderr=err)
+            window = until("window titled Lander after --resume",
+                           lambda: (xdotool("search", "--name", "^Lander$").stdout.split() or [None])[0])
+            until("menu picture after --resume", lambda: shows(menu, window))
+            xdotool("windowactivate", "--sync", window)
+            xdotool("key", "alt+F4")
+            status = game.wait(timeout=20)
+            check(status == 0, f"closing the window after --resume ended the game with {status}: {read(errors)!r}")
+            with open(kept[0], encoding="ascii") as f:
+                again = f.read()
+            check(again.startswith(text.split("# asks")[0]), f"the run that came back is kept as {again!r}")
         finally:
             for p in reversed(started):
                 if p.poll() is None:

@@ -10,4 +10,9 @@
     page.offlineError = String(error);
     return null;
   });
+  // Loaded, the page lets its worker clear away what the pages closed before it left behind.
+  window.addEventListener('load', function () {
+    var worker = navigator.serviceWorker.controller;
+    if (worker) worker.postMessage('tidy');
+  });
 })();

@@ -1,4 +1,4 @@
-// The page around the game: the canvas, the keys, the bell, downloads, the page's arguments (?replay=URL&timedemo=1), a new run.
+// The page around the game: the canvas, the keys, the bell, downloads, the page's arguments (?replay=URL&timedemo=1), a new run, the kept run.
 'use strict';
 
 (function () {
@@ -63,8 +63,15 @@
     s.wakeUp();
   }
 
+  // While the settings panel is open the game takes no keys: what the
+  // player types there is the panel's.
+  var kKeyKinds = {};
+  [kinds.keyDown, kinds.buttonDown, kinds.typed, kinds.padDown, kinds.padAxis].forEach(function (kind) {
+    kKeyKinds[kind] = true;
+  });
   function post(event) {
     if (!running) return;
+    if (kKeyKinds[event.kind] && settings && settings.isOpen()) return;
     if (events.length < kMaxEvents) events.push(event);
     wake();
   }
@@ -199,9 +206,16 @@
   // second. Browsers give sound only after the player has pressed something.
   function startAudio() {
     var Context = window.AudioContext || window.webkitAudioContext;
-    if (!audio && Context) audio = new Context();
+    if (!audio && Context) {
+      audio = new Context();
+      audio.addEventListener('statechange', function () { if (page.onSound) page.onSound(); });
+    }
     if (audio && audio.state === 'suspended') audio.resume().catch(function () {});
+    if (page.onSound) page.onSound();
   }
+  // Whether the bell can sound yet: a browser lets a page sound only after
+  // the player has pressed a key, clicked or tapped.
+  page.soundStarted = function () { return !!audio && audio.state === 'running'; };
   page.startAudio = startAudio;
   page.beep = function () {
     ++page.bells;
@@ -240,31 +254,47 @@
   }
 
   // Downloads go one at a time, a little apart: a browser drops downloads
-  // that a page starts in a burst (a replay's shots in a timedemo).
+  // that a page starts in a burst (a replay's shots in a timedemo). Each
+  // starts from a hidden frame of its own: a download is a navigation of
+  // the frame it starts in until the browser has decided to save it, and a
+  // browser busy deciding (WebKit on a loaded machine) lets the frame's
+  // next navigation cancel it. The frame and the file's URL go a minute on.
   var kDownloadGap = 100;
   var downloads = [];
   var downloading = false;
   function nextDownload() {
     var next = downloads.shift();
+    page.downloadsWaiting = downloads.length;
     if (!next) {
       downloading = false;
       return;
     }
     downloading = true;
     var url = URL.createObjectURL(next.blob);
-    var link = document.createElement('a');
+    var frame = document.createElement('iframe');
+    frame.hidden = true;
+    document.body.appendChild(frame);
+    var link = frame.contentDocument.createElement('a');
     link.href = url;
     link.download = next.name;
-    document.body.appendChild(link);
+    frame.contentDocument.body.appendChild(link);
     link.click();
-    link.remove();
-    setTimeout(function () { URL.revokeObjectURL(url); }, 60000);
+    ++page.downloadsStarted;
+    setTimeout(function () {
+      URL.revokeObjectURL(url);
+      frame.remove();
+    }, 60000);
     setTimeout(nextDownload, kDownloadGap);
   }
+  // What the tests read: the downloads handed to the browser, and those still to go.
+  page.downloadsStarted = 0;
+  page.downloadsWaiting = 0;
   function downloadBlob(name, blob) {
     downloads.push({ name: name, blob: blob });
+    page.downloadsWaiting = downloads.length;
     if (!downloading) nextDownload();
   }
+  page.downloadBlob = downloadBlob;
   page.downloadBytes = function (name, bytes, type) {
     downloadBlob(name, new Blob([bytes], { type: type }));
   };
@@ -279,7 +309,8 @@
       shot.getContext('2d', { alpha: false }).putImageData(picture, 0, 0);
       shot.toBlob(function (blob) {
         if (blob) {
-          downloadBlob(name, blob);
+          // A replay from elsewhere keeps its pictures for the player's button (replay_consent.js).
+          if (!(page.keepPicture && page.keepPicture(name, blob))) downloadBlob(name, blob);
         } else {
           pictureFailed(name, 'the browser made no PNG of ' + width + 'x' + height + ' pixels');
         }
@@ -304,6 +335,8 @@
                            : status === 0 ? 'The program has ended.'
                                           : 'The program has ended (status ' + status + ').';
     playAgain.hidden = false;
+    // A run that came to its end has nothing to come back to.
+    if (keepRun) keepRun.forget();
     resolveEnded(status);
   };
 
@@ -336,28 +369,56 @@
   // keeps reload, its own fullscreen and its tools, and the chords a
   // browser needs that the game never does: reload, the address bar, new
   // and closed tabs and windows, the next tab, zoom, back and forward.
-  // A key the player bound (settings.js) is the game's key it names, and
-  // types nothing of its own; the browser's keys bound so are the player's.
+  // A key the player bound (settings.js) is the game's key it names, where
+  // its binding acts (below); the browser's keys bound so are the player's.
   var kBrowserKeys = { F5: true, F11: true, F12: true, BrowserBack: true, BrowserForward: true };
   var kBrowserCtrlCodes = { KeyR: true, KeyL: true, KeyT: true, KeyW: true, KeyN: true, Tab: true, Equal: true,
                             Minus: true, Digit0: true, NumpadAdd: true, NumpadSubtract: true, Numpad0: true };
   var kBrowserCtrlKeys = { '+': true, '-': true, '=': true, '0': true };
   function browserChord(e) {
+    // In fullscreen with the keyboard the page's (fullscreen_keys.js), every key is the game's.
+    if (page.keysLocked) return false;
     if (kBrowserKeys[e.key]) return true;
     if (e.ctrlKey && !e.altKey && (kBrowserCtrlCodes[e.code] || kBrowserCtrlKeys[e.key])) return true;
     return e.altKey && !e.ctrlKey && (e.key === 'ArrowLeft' || e.key === 'ArrowRight');
   }
   var settings = window.landerSettings || null;
+  // Where the game reads a line (the menu's answer, the name) the keys are
+  // their own, so that a name can be typed with them; only a binding to one
+  // of the window's keys acts there, and not on a letter, digit or space.
+  function bindingActs(bound, code) {
+    if (!page.editing) return true;
+    if (/^(Key[A-Z]|Digit[0-9]|Numpad[0-9]|Space)$/.test(code)) return false;
+    return !!bound.window || bound.key === 'PrintScreen' || bound.key === 'Pause';
+  }
+  // A modifier key held as a bound key is only its binding: it makes no
+  // other key a Shift, Ctrl or Alt key. By code: true held as bound, false as itself.
+  var modifiersHeld = {};
+  var kModifierCodes = { Shift: ['ShiftLeft', 'ShiftRight'], Control: ['ControlLeft', 'ControlRight'],
+                         Alt: ['AltLeft', 'AltRight'] };
+  function onlyBound(name) {
+    var codes = kModifierCodes[name];
+    var bound = false;
+    for (var i = 0; i < codes.length; ++i) {
+      if (modifiersHeld[codes[i]] === false) return false;
+      bound = bound || modifiersHeld[codes[i]] === true;
+    }
+    return bound;
+  }
   function keyEvent(kind, e) {
     var down = kind === kinds.keyDown;
+    var owned = settings && settings.owns(e);
     // Once the program has ended, Enter plays again.
-    if (finished && down && e.key === 'Enter' && !e.repeat && !e.altKey && !e.ctrlKey && !e.metaKey) {
+    if (finished && !owned && down && e.key === 'Enter' && !e.repeat && !e.altKey && !e.ctrlKey && !e.metaKey) {
       e.preventDefault();
       page.playAgain();
       return;
     }
-    var owned = settings && settings.owns(e);
     var bound = settings && !owned ? settings.bound(e.code) : null;
+    if (bound && !bindingActs(bound, e.code)) bound = null;
+    if (/^(Shift|Control|Alt)(Left|Right)$/.test(e.code)) {
+      if (down) modifiersHeld[e.code] = !!bound; else delete modifiersHeld[e.code];
+    }
     if (!running || e.metaKey || (browserChord(e) && !bound) || owned) return;
     // The device's own keyboard types into the text field (touch.js); its
     // keys without a name of their own are no keys of the game.
@@ -368,20 +429,29 @@
       if (down && !e.repeat) bound.window === 'Mute' ? settings.toggleMute() : page.toggleFullscreen();
       return;
     }
-    var chars = Array.from(e.key);
+    var shift = e.shiftKey && !onlyBound('Shift');
+    var key = e.key;
+    // Without the bound Shift a letter is as Caps Lock alone makes it.
+    if (e.shiftKey && !shift && Array.from(key).length === 1 && key.toLowerCase() !== key.toUpperCase())
+      key = e.getModifierState('CapsLock') ? key.toUpperCase() : key.toLowerCase();
+    var chars = Array.from(key);
     post({
       kind: kind,
-      key: bound ? bound.key : e.key,
+      key: bound ? bound.key : key,
       code: bound ? bound.code : e.code,
-      character: !bound && chars.length === 1 ? e.key.codePointAt(0) : 0,
-      flags: (e.shiftKey ? 1 << 8 : 0) | (e.ctrlKey ? 1 << 9 : 0) | (e.altKey ? 1 << 10 : 0) |
+      character: !bound && chars.length === 1 ? key.codePointAt(0) : 0,
+      flags: (shift ? 1 << 8 : 0) | (e.ctrlKey && !onlyBound('Control') ? 1 << 9 : 0) |
+             (e.altKey && !onlyBound('Alt') ? 1 << 10 : 0) |
              (e.metaKey ? 1 << 11 : 0) | (e.getModifierState('AltGraph') ? 1 << 12 : 0) |
-             (e.repeat ? 1 << 13 : 0),
+             (e.repeat ? 1 << 13 : 0) | (e.getModifierState('NumLock') ? 1 << 14 : 0),
     });
   }
   window.addEventListener('keydown', function (e) { keyEvent(kinds.keyDown, e); }, true);
   window.addEventListener('keyup', function (e) { keyEvent(kinds.keyUp, e); }, true);
-  window.addEventListener('blur', function () { post({ kind: kinds.keyboardLost }); });
+  window.addEventListener('blur', function () {
+    modifiersHeld = {};
+    post({ kind: kinds.keyboardLost });
+  });
   // The tab shown again ends the hold at once; hidden, it ends a frame's
   // wait, whose animation frames stop, and the game holds.
   document.addEventListener('visibilitychange', function () {
@@ -401,6 +471,7 @@
   button('screenshot', function () { post({ kind: kinds.screenshot }); });
   button('play-again', page.playAgain);
   button('stop', function () { stopAsked = true; });
+  button('new-run', function () { if (keepRun) keepRun.newRun(); });
   button('save-replay', function () {
     if (finished) {
       if (record) page.downloadBytes('lander.replay', record, 'text/plain');
@@ -417,11 +488,32 @@
   // a piece at a time: the program checks each line as it comes and stops
   // the download at the first bad one, so no file is ever whole in memory.
   // Its base name is the replay's name in the program's messages.
-  var replayName = replayUrl ? (new URL(replayUrl, location.href).pathname.split('/').pop() || 'session.replay')
-                             : null;
+  // A replay from another site, or written into the address itself (data:),
+  // plays only once the player agrees (replay_consent.js): until then
+  // nothing of it is fetched.
+  var replayAddress = null;
+  try {
+    replayAddress = replayUrl ? new URL(replayUrl, location.href) : null;
+  } catch (error) {
+    replayAddress = null;  // one the page cannot read: asked about as one from elsewhere
+  }
+  page.foreignReplay = !!replayUrl && (!replayAddress || replayAddress.origin !== location.origin);
+  page.replayAddress = replayUrl;
+  var replayName = !replayUrl ? null
+                 : replayAddress && /^https?:$/.test(replayAddress.protocol)
+                 ? replayAddress.pathname.split('/').pop() || 'session.replay' : 'session.replay';
   var args = [];
-  if (replayName) args.push('--replay', '/replays/' + replayName);
-  if (replayName && timedemo) args.push('--timedemo');
+  function replayArgs() {
+    args = [];
+    if (replayName) args.push('--replay', '/replays/' + replayName);
+    if (replayName && timedemo) args.push('--timedemo');
+  }
+  replayArgs();
+  page.replayName = replayName;
+  // A run the player plays is kept as it goes (keep_run.js); a replay is not.
+  var keepRun = replayName ? null : window.landerKeepRun || null;
+  page.keepRecord = function (bytes) { if (keepRun) bytes ? keepRun.record(bytes) : keepRun.tooLarge(); };
+  page.keepAsks = function (asks) { if (keepRun) keepRun.asked(asks); };
   // The download begins with the page, beside the program's own; the
   // browser holds back what the program has not read yet.
   // Each run reads the replay from its start (Play again downloads it anew).
@@ -437,7 +529,7 @@
     // Nothing is said of a failed download until the program asks for it.
     if (replayReader) replayReader.catch(function () {});
   }
-  openReplay();
+  if (!page.foreignReplay) openReplay();
   page.readReplay = function (size) {
     if (replayPiece && replayPiece.length) {
       var piece = replayPiece.subarray(0, size);
@@ -454,21 +546,50 @@
   // One run of the program: a fresh instance of it (lander.js is built as a
   // factory, createLander), so a new run starts from nothing, as the program does.
   function startProgram() {
+    var runArgs = args.slice();
+    // The run this tab came back to: the program reads it as it reads a replay, and plays it first.
+    if (keepRun && keepRun.kept !== null) {
+      runArgs.push('--resume', 'the run left unfinished');
+      replayPiece = new TextEncoder().encode(keepRun.kept);
+      replayReader = Promise.resolve({ read: function () { return Promise.resolve({ done: true }); },
+                                       cancel: function () {} });
+      keepRun.kept = null;
+    }
     window.createLander({
       canvas: canvas,
       landerPage: page,
-      arguments: args.slice(),
+      arguments: runArgs,
       print: function (text) { say(text); console.log(text); },
       printErr: function (text) { say(text); console.warn(text); },
       onRuntimeInitialized: function () {
         running = true;
         statusLine.textContent = replayName ? 'Replay: ' + replayName : '';
         stopButton.hidden = !(replayName && timedemo);
+        document.getElementById('new-run').hidden = !keepRun;
       },
+    });
+  }
+  // The first run: at once, or once the player has said whether a replay
+  // from elsewhere plays (declined, the game plays without it).
+  function firstRun() {
+    // The page's other scripts first (the question is replay_consent.js's).
+    if (document.readyState === 'loading') {
+      document.addEventListener('DOMContentLoaded', firstRun);
+      return;
+    }
+    if (!page.foreignReplay || !page.askForReplay) return startProgram();
+    page.askForReplay().then(function (agreed) {
+      if (!agreed) {
+        replayUrl = null;
+        replayName = null;
+        replayArgs();
+      }
+      openReplay();
+      startProgram();
     });
   }
   var runtime = document.createElement('script');
   runtime.src = 'lander.js';
-  runtime.onload = startProgram;
+  runtime.onload = keepRun ? function () { keepRun.ready(firstRun); } : firstRun;
   document.body.appendChild(runtime);
 })();

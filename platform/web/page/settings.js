@@ -83,9 +83,12 @@
       if (mute) mute.checked = settings.mute;
       return settings.mute;
     },
-    // Keys typed into the panel are the panel's.
-    owns: function (e) { return !!(panel && e.target && panel.contains(e.target)); },
+    // Keys typed into the panel are the panel's; while it is open, every key is.
+    owns: function (e) { return isOpen() || !!(panel && e.target && panel.contains(e.target)); },
+    isOpen: isOpen,
   };
+
+  function isOpen() { return !!panel && !panel.hidden; }
 
   // The panel: a button in the bar opens it.
   var panel = null;
@@ -100,9 +103,10 @@
     panel = document.createElement('div');
     panel.id = 'settings-panel';
     panel.hidden = true;
-    panel.style.cssText = 'position:fixed;bottom:2.6rem;left:50%;transform:translateX(-50%);background:#111;' +
-                          'border:1px solid #555;padding:0.6rem;color:#ccc;font:inherit;';
+    panel.setAttribute('role', 'dialog');
+    panel.setAttribute('aria-label', 'Settings');
     var muteLabel = document.createElement('label');
+    muteLabel.id = 'settings-mute-label';
     mute = document.createElement('input');
     mute.type = 'checkbox';
     mute.id = 'settings-mute';
@@ -117,15 +121,38 @@
     keys.value = settings.keys;
     var said = document.createElement('div');
     said.id = 'settings-said';
-    said.style.whiteSpace = 'pre';
     var done = document.createElement('button');
     done.id = 'settings-save';
     done.textContent = 'Save';
-    panel.append(muteLabel, keysLabel, keys, said, done);
+    var close = document.createElement('button');
+    close.id = 'settings-close';
+    close.textContent = 'Close';
+    var buttons = document.createElement('div');
+    buttons.className = 'settings-buttons';
+    buttons.append(done, close);
+    panel.append(muteLabel, keysLabel, keys, said, buttons);
     document.body.appendChild(panel);
+    function show(shown) {
+      if (shown && panel.hidden) {
+        // A key or button held when the panel opens stops there: the game
+        // takes no keys until it closes.
+        var page = window.landerPage;
+        if (page && page.post) page.post({ kind: page.kinds.keyboardLost });
+      }
+      panel.hidden = !shown;
+      if (!shown && panel.contains(document.activeElement)) document.activeElement.blur();
+    }
     open.addEventListener('click', function () {
-      panel.hidden = !panel.hidden;
+      show(panel.hidden);
       open.blur();
+    });
+    close.addEventListener('click', function () { show(false); });
+    // Esc closes the panel (and is no key of the game while it is open).
+    window.addEventListener('keydown', function (e) {
+      if (e.key === 'Escape' && isOpen()) {
+        e.preventDefault();
+        show(false);
+      }
     });
     mute.addEventListener('change', function () {
       settings.mute = mute.checked;
@@ -137,8 +164,8 @@
       bound = read.bound;
       save();
       said.textContent = read.problems.join('\n');
-      if (!read.problems.length) panel.hidden = true;
       done.blur();
+      if (!read.problems.length) show(false);
     });
   }
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', build);

@@ -14,9 +14,10 @@
   var canvas = document.getElementById('screen');
   var line = document.getElementById('line');
 
-  // A button pressed or let go, by its name.
+  // A button pressed or let go, by its name; let go, with the name of the
+  // button another finger still holds, if one does (it repeats again).
   function press(name) { page.post({ kind: page.kinds.buttonDown, key: name }); }
-  function release(name) { page.post({ kind: page.kinds.buttonUp, key: name }); }
+  function release(name, stillHeld) { page.post({ kind: page.kinds.buttonUp, key: name, code: stillHeld || '' }); }
   // A button pressed and let go at once.
   function tap(name) {
     press(name);
@@ -53,13 +54,20 @@
   document.addEventListener('dblclick', function (e) { if (playing()) e.preventDefault(); });
 
   // The buttons: each finger on its own, so thrust and steering go together.
-  var held = {};  // pointerId -> the button it holds
+  var held = {};  // pointerId -> {button: the button it holds, order: when it was pressed}
+  var presses = 0;
   function letGo(pointerId) {
-    var button = held[pointerId];
-    if (!button) return;
+    var finger = held[pointerId];
+    if (!finger) return;
     delete held[pointerId];
-    button.classList.remove('held');
-    release(button.dataset.pcKey);
+    var last = null;  // the button still held that was pressed last
+    var still = false;  // another finger on the same button
+    Object.keys(held).forEach(function (id) {
+      if (!last || held[id].order > last.order) last = held[id];
+      if (held[id].button === finger.button) still = true;
+    });
+    if (!still) finger.button.classList.remove('held');
+    release(finger.button.dataset.pcKey, last && last.button.dataset.pcKey);
   }
   Array.prototype.forEach.call(document.querySelectorAll('button[data-pc-key]'), function (button) {
     button.addEventListener('pointerdown', function (e) {
@@ -69,7 +77,12 @@
         try { button.setPointerCapture(e.pointerId); } catch (error) { /* a pointer already gone */ }
       }
       letGo(e.pointerId);
-      held[e.pointerId] = button;
+      // Once the program has ended, Enter plays again, as the keyboard's does.
+      if (button.dataset.pcKey === 'Enter' && page.finished()) {
+        page.playAgain();
+        return;
+      }
+      held[e.pointerId] = { button: button, order: ++presses };
       button.classList.add('held');
       press(button.dataset.pcKey);
     });
@@ -155,7 +168,11 @@
     line.value = kHeld;
   }
   line.addEventListener('input', function (e) { if (!e.isComposing) settle(); });
-  line.addEventListener('compositionend', settle);
+  line.addEventListener('compositionstart', function () { line.classList.add('composing'); });
+  line.addEventListener('compositionend', function () {
+    line.classList.remove('composing');
+    settle();
+  });
   // The device's Enter key submits nothing: it is the game's Enter, which
   // the page's key handler has already sent.
   line.addEventListener('keydown', function (e) { if (e.key === 'Enter') e.preventDefault(); });

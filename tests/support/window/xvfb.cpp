@@ -502,9 +502,13 @@ void ChildProcess::Send(const std::string& line) {
   Link{-1, to_child_}.WriteLine(line);
 }
 
-bool ChildProcess::Receive(std::string& line, int timeout_ms) {
+bool ChildProcess::Receive(std::string& line, int timeout_ms, const std::source_location& where) {
   if (from_child_ < 0) return false;
-  return Link{from_child_, -1}.ReadLine(line, timeout_ms);
+  const auto start = WaitClock::now();
+  const bool came = Link{from_child_, -1}.ReadLine(line, timeout_ms);
+  // A short wait is one that should answer nothing (a held child); only the long ones are noted.
+  if (timeout_ms >= 10000) NoteWait(where, WaitClock::now() - start, std::chrono::milliseconds(timeout_ms), came);
+  return came;
 }
 
 int ChildProcess::Wait(int timeout_ms) {

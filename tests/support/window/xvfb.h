@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <source_location>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/host/presenter.h"
+#include "support/waits.h"
 
 namespace testing_support {
 
@@ -130,9 +132,10 @@ class ChildProcess {
   pid_t pid() const { return pid_; }
   void Send(const std::string& line);
   // The child's next line; false when it ended or said nothing in time.
-  bool Receive(std::string& line, int timeout_ms = 10000);
+  bool Receive(std::string& line, int timeout_ms = int(kPatience.count()),
+               const std::source_location& where = std::source_location::current());
   // Its exit status (-1: killed after the timeout, or ended by a signal).
-  int Wait(int timeout_ms = 10000);
+  int Wait(int timeout_ms = int(kPatience.count()));
 
  private:
   template <typename F>
