@@ -113,9 +113,11 @@ std::string NotAFile(NameUse use);
 std::FILE* OpenPlainFileForReading(const std::string& path, Failure* why);
 
 // How long the game gives a file it reads at its start (the settings, the
-// title text, user-dirs.dirs) to answer: a disk that has to spin up is well
-// inside it; a stalled network mount is given up on.
-inline constexpr std::chrono::milliseconds kStartReadLimit{10000};
+// title text, user-dirs.dirs) to answer: a disk that has to spin up, or a
+// machine so busy that a new thread waits seconds for its turn (seen past 10 s
+// under Wine with every core loaded), is well inside it; a stalled network
+// mount is given up on.
+inline constexpr std::chrono::milliseconds kStartReadLimit{30000};
 // Runs `work` on a thread of its own and waits for it at most `limit`. True
 // when it finished; false when it did not, and then it goes on alone (it must
 // own everything it touches) and `after_given_up` runs once it finishes.
