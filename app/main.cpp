@@ -10,14 +10,14 @@
 #include "app/session.h"
 #include "app/settings.h"
 #include "platform/display/frame_fill.h"
+#include "platform/ends/stop_signals.h"
 #include "platform/host/headless_presenter.h"
 #include "platform/input/stdin_stream.h"
 #include "platform/machine/screenshots.h"
+#include "platform/names/shown_name.h"
 #include "platform/sdl/message_box.h"
-#include "platform/sdl/sdl_window.h"
+#include "platform/sdl/open_window.h"
 #include "platform/system/system.h"
-#include "platform/values/shown_name.h"
-#include "platform/values/stop_signals.h"
 
 namespace {
 
@@ -32,9 +32,8 @@ int UsageError(const std::string& message) {
 constexpr const char* kCallerFolder = "LANDER_CALLER_FOLDER";
 
 bool NamesFromCallerFolder(app::Options& options, std::string& error) {
-  const char* from = std::getenv(kCallerFolder);
-  if (!from || !*from) return true;
-  const std::string folder = from;
+  const std::string folder = platform::system::EnvironmentVariable(kCallerFolder);
+  if (folder.empty()) return true;
   if (!platform::system::StartsOutsideCurrentFolder(folder)) {
     error = std::string(kCallerFolder) + " must be an absolute folder, not '" + platform::ShownName(folder) + "'";
     return false;

@@ -1,7 +1,5 @@
-// The command line of the game: options read with getopt_long, their values, the rules between them and the help text.
+// The command line of the game: options read from their table, their values, the rules between them and the help text.
 #include "app/options.h"
-
-#include <getopt.h>
 
 #include <algorithm>
 #include <cstring>
@@ -10,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/names/shown_name.h"
 #include "platform/system/system.h"
-#include "platform/values/shown_name.h"
 
 namespace app {
 
@@ -93,7 +91,7 @@ const OptionRow kOptionRows[] = {
 };
 constexpr int kRows = static_cast<int>(std::size(kOptionRows));
 
-// getopt_long's code of a row: -h is --help; the others have no short form.
+// The code of a row as the reader gives it: -h is --help; the others have no short form.
 constexpr int kHelpCode = 'h';
 constexpr int kFirstCode = 256;
 int CodeOf(int row) { return row == 0 ? kHelpCode : kFirstCode + row; }
@@ -102,18 +100,86 @@ int RowOf(int code) {
   return code > kFirstCode && code < kFirstCode + kRows ? code - kFirstCode : -1;
 }
 
-// getopt_long's table, made from the rows.
-const std::vector<option>& LongOptions() {
-  static const std::vector<option> table = [] {
-    std::vector<option> t;
-    for (int i = 0; i < kRows; ++i)
-      t.push_back({kOptionRows[i].name, kOptionRows[i].takes_value ? required_argument : no_argument, nullptr,
-                   CodeOf(i)});
-    t.push_back({nullptr, 0, nullptr, 0});
-    return t;
-  }();
-  return table;
-}
+// The arguments read one at a time against the rows, in place: a long
+// option by its whole name or any shortening of it that only one row
+// starts with, its value after '=' or as the next argument; -h, alone or in
+// a cluster ("-hh"); "--" ends the options. Next() gives a row's code, 1 for
+// an argument that is no option (in `value`), ':' for a missing value, '?'
+// for anything else wrong (with the option's code in `wrong`, or 0 when no
+// row is meant), and -1 at the end, `next` then at the first argument left
+// after a "--".
+struct ArgumentReader {
+  int argc;
+  const char* const* argv;
+  int next = 1;                   // the argument read next (or the one a cluster is in)
+  const char* cluster = nullptr;  // the rest of a cluster of short options
+  const char* value = nullptr;
+  int wrong = 0;
+
+  int Next() {
+    value = nullptr;
+    if (cluster == nullptr || *cluster == '\0') {
+      cluster = nullptr;
+      if (next != argc && std::strcmp(argv[next], "--") == 0) {
+        ++next;
+        return -1;
+      }
+      if (next == argc) return -1;
+      const char* arg = argv[next];
+      if (arg[0] != '-' || arg[1] == '\0') {
+        value = argv[next++];
+        return 1;
+      }
+      if (arg[1] == '-') return LongOption(arg + 2);
+      cluster = arg + 1;
+    }
+    const char c = *cluster++;
+    // The argument is done once its last letter is being read.
+    if (*cluster == '\0') ++next;
+    if (c != kHelpCode) {
+      wrong = c;
+      return '?';
+    }
+    return kHelpCode;
+  }
+
+  int LongOption(const char* name) {
+    const char* end = name;
+    while (*end != '\0' && *end != '=') ++end;
+    const std::size_t length = static_cast<std::size_t>(end - name);
+    int found = -1;
+    for (int i = 0; i < kRows && found < 0; ++i)
+      if (std::strlen(kOptionRows[i].name) == length && std::strncmp(kOptionRows[i].name, name, length) == 0) found = i;
+    if (found < 0) {
+      int starts = 0;
+      for (int i = 0; i < kRows; ++i) {
+        if (std::strncmp(kOptionRows[i].name, name, length) != 0) continue;
+        if (found < 0) found = i;
+        ++starts;
+      }
+      if (starts > 1) found = -1;
+    }
+    ++next;
+    if (found < 0) {
+      wrong = 0;
+      return '?';
+    }
+    if (*end == '=') {
+      if (!kOptionRows[found].takes_value) {
+        wrong = CodeOf(found);
+        return '?';
+      }
+      value = end + 1;
+    } else if (kOptionRows[found].takes_value) {
+      if (next >= argc) {
+        wrong = CodeOf(found);
+        return ':';
+      }
+      value = argv[next++];
+    }
+    return CodeOf(found);
+  }
+};
 
 std::string NameOf(int code) {
   if (int row = RowOf(code); row >= 0) return std::string("--") + kOptionRows[row].name;
@@ -152,31 +218,24 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, std::stri
   error.clear();
   Reading r{options, error};
 
-  // getopt_long may reorder the pointers it is given; never the caller's.
-  std::vector<char*> args;
-  for (int i = 0; i < argc; ++i) args.push_back(const_cast<char*>(argv[i]));
-  args.push_back(nullptr);
-  opterr = 0;  // the messages are the game's own
-  optind = 0;  // a fresh start, also for a second call
-  // "-": arguments that are no options come back in place, as code 1;
-  // ":": a missing value comes back as ':'.
+  ArgumentReader reader{argc, argv};
   for (;;) {
-    const int code = getopt_long(argc, args.data(), "-:h", LongOptions().data(), nullptr);
+    const int code = reader.Next();
     if (code == -1) break;
-    const std::string arg = optind - 1 < argc && optind >= 1 ? args[optind - 1] : "";
+    const std::string arg = reader.next - 1 < argc && reader.next >= 1 ? argv[reader.next - 1] : "";
     if (code == 1) {
-      r.Fail("unexpected argument '" + ShownName(optarg) + "' (the game takes options only)");
+      r.Fail("unexpected argument '" + ShownName(reader.value) + "' (the game takes options only)");
       continue;
     }
     if (code == ':') {
-      r.Fail("option " + NameOf(optopt) + " needs a value");
+      r.Fail("option " + NameOf(reader.wrong) + " needs a value");
       continue;
     }
     if (code == '?') {
-      if (optopt != 0 && arg.rfind("--", 0) == 0) {
-        r.Fail("option " + NameOf(optopt) + " takes no value");
-      } else if (optopt != 0) {
-        r.Fail("unknown option '-" + ShownName(std::string(1, static_cast<char>(optopt))) + "'");
+      if (reader.wrong != 0 && arg.rfind("--", 0) == 0) {
+        r.Fail("option " + NameOf(reader.wrong) + " takes no value");
+      } else if (reader.wrong != 0) {
+        r.Fail("unknown option '-" + ShownName(std::string(1, static_cast<char>(reader.wrong))) + "'");
       } else if (auto m = Matches(arg); m.size() > 1) {
         std::string list;
         for (const std::string& n : m) list += (list.empty() ? "" : ", ") + n;
@@ -200,7 +259,7 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, std::stri
       continue;
     }
     options.given.push_back(name);
-    const std::string value = optarg ? optarg : "";
+    const std::string value = reader.value ? reader.value : "";
     if (kOptionRows[row].takes_value && value.empty()) {
       r.Fail("option " + NameOf(code) + " needs a value");
       continue;
@@ -208,7 +267,7 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, std::stri
     kOptionRows[row].apply(r, value);
   }
   // Whatever follows "--" is no option either.
-  if (optind < argc) r.Fail("unexpected argument '" + ShownName(argv[optind]) + "'");
+  if (reader.next < argc) r.Fail("unexpected argument '" + ShownName(argv[reader.next]) + "'");
   if (r.help) {
     error.clear();
     options.action = Options::kHelp;

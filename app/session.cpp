@@ -15,9 +15,9 @@
 #include "platform/input/replay.h"
 #include "platform/input/replay_then_live.h"
 #include "platform/system/system.h"
-#include "platform/values/errors.h"
-#include "platform/values/shown_name.h"
-#include "platform/values/stop_signals.h"
+#include "platform/ends/errors.h"
+#include "platform/names/shown_name.h"
+#include "platform/ends/stop_signals.h"
 
 namespace app {
 
@@ -267,7 +267,7 @@ void Session::Start(platform::Presenter& presenter) {
       if (!stream) {
         std::function<void()> wait;
         // While a pipe is slow the window still shows its picture and answers.
-        if (config_.realtime) wait = [&m] { m.KeepResponsive(); };
+        if (config_.realtime) wait = [&m] { m.Breathe(); };
         p.stdin_stream = std::make_unique<platform::FdInputStream>(0, std::move(wait));
         stream = p.stdin_stream.get();
       }

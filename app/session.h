@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "flight/observer.h"
-#include "game/vocabulary/screen.h"
-#include "game/vocabulary/state.h"
+#include "state/screen.h"
+#include "state/state.h"
 #include "platform/host/presenter.h"
 #include "platform/input/keyboard.h"
 #include "platform/input/stdin_stream.h"

@@ -12,7 +12,7 @@
 
 #include "platform/input/pc_keyboard.h"
 #include "platform/system/system.h"
-#include "platform/values/shown_name.h"
+#include "platform/names/shown_name.h"
 #include "platform/values/texts_and_numbers.h"
 
 namespace app {

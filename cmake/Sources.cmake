@@ -6,12 +6,15 @@
 function(lander_core_sources root out)
   file(GLOB sources CONFIGURE_DEPENDS
     ${root}/game/*.cpp
-    ${root}/game/vocabulary/*.cpp
+    ${root}/state/*.cpp
     ${root}/flight/*.cpp
     ${root}/effects/*.cpp
     ${root}/platform/machine/*.cpp
     ${root}/platform/display/*.cpp
     ${root}/platform/input/*.cpp
+    ${root}/platform/files/*.cpp
+    ${root}/platform/names/*.cpp
+    ${root}/platform/ends/*.cpp
     ${root}/platform/values/*.cpp
     ${root}/platform/host/*.cpp)
   # The operating system behind one seam: one file for each kind of system

@@ -1,7 +1,7 @@
 // The fade of all display colours to black.
 #pragma once
 
-#include "game/vocabulary/state.h"
+#include "state/state.h"
 #include "platform/machine/machine.h"
 
 namespace effects {

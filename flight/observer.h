@@ -1,7 +1,7 @@
 // The observer that sees the flight.
 #pragma once
 
-#include "game/vocabulary/state.h"
+#include "state/state.h"
 
 namespace flight {
 

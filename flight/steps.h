@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "game/vocabulary/state.h"
+#include "state/state.h"
 #include "platform/machine/machine.h"
 
 namespace flight {

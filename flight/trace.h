@@ -6,8 +6,8 @@
 #include <string>
 
 #include "flight/observer.h"
-#include "game/vocabulary/state.h"
-#include "platform/values/line_output.h"
+#include "state/state.h"
+#include "platform/files/line_output.h"
 
 namespace flight {
 

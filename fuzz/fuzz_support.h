@@ -16,7 +16,7 @@
 #include "platform/input/keyboard.h"
 #include "platform/input/pc_keys.h"
 #include "platform/machine/machine.h"
-#include "platform/values/errors.h"
+#include "platform/ends/errors.h"
 
 namespace fuzz {
 

@@ -11,7 +11,7 @@
 
 #include "app/session.h"
 #include "fuzz_support.h"
-#include "game/vocabulary/state.h"
+#include "state/state.h"
 
 #ifndef LANDER_SOURCE_DIR
 #define LANDER_SOURCE_DIR "."

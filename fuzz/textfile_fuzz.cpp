@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/values/text_file.h"
+#include "platform/files/text_file.h"
 #include "platform/values/texts_and_numbers.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "flight/observer.h"
-#include "game/vocabulary/screen.h"
-#include "game/vocabulary/state.h"
+#include "state/screen.h"
+#include "state/state.h"
 #include "platform/machine/machine.h"
 
 namespace game {

@@ -1,8 +1,8 @@
 // The screens around the flight: title, menu, story, game over and score table.
 #pragma once
 
-#include "game/vocabulary/screen.h"
-#include "game/vocabulary/state.h"
+#include "state/screen.h"
+#include "state/state.h"
 #include "platform/machine/machine.h"
 
 namespace game {

@@ -16,12 +16,11 @@ if ! command -v clang++ >/dev/null 2>&1; then
   exit 2
 fi
 build="${LANDER_FUZZ_BUILD:-$root/build/fuzz}"
-jobs="${LANDER_JOBS:-$(nproc)}"
+. "$root/tools/build.sh"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DLANDER_FUZZ=ON -DLANDER_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$jobs" --target lander_fuzzers 2>&1 | grep -E 'error:|warning:' || true
-cmake --build "$build" -j"$jobs" --target lander_fuzzers >/dev/null
+lander_build "$build" --target lander_fuzzers
 
 logs="$(mktemp -d)"
 trap 'rm -rf "$logs"' EXIT
@@ -58,7 +57,7 @@ for i in "${!names[@]}"; do
   else
     echo "fuzz $name: FAILED; the input is in $build/findings/$name/ (run $build/fuzz/${name}_fuzz FILE to see it again)" >&2
     # The finding and the game's own frames of its stack; the whole log if that says nothing.
-    grep -E "ERROR|property broken|runtime error|SUMMARY|^ +#[0-9]+ .* $root/(game|flight|effects|platform|fuzz)/" "$log" | head -40 >&2 ||
+    grep -E "ERROR|property broken|runtime error|SUMMARY|^ +#[0-9]+ .* $root/(state|game|flight|effects|platform|fuzz)/" "$log" | head -40 >&2 ||
       tail -40 "$log" >&2
     status=1
   fi

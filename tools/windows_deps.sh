@@ -12,7 +12,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="$(mkdir -p "$1" && cd "$1" && pwd)"
-jobs="${LANDER_JOBS:-$(nproc)}"
+. "$root/tools/build.sh"
+jobs="$lander_jobs"
 triplet=x86_64-w64-mingw32
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 prefix="$out/deps"

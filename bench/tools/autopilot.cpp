@@ -28,11 +28,11 @@
 
 #include "app/session.h"
 #include "game/chain.h"
-#include "game/vocabulary/state.h"
+#include "state/state.h"
 #include "platform/host/headless_presenter.h"
 #include "platform/input/pc_keys.h"
 #include "platform/machine/machine.h"
-#include "platform/values/errors.h"
+#include "platform/ends/errors.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "platform/system/system.h"
-#include "platform/values/stop_signals.h"
+#include "platform/ends/stop_signals.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/values/errors.h"
+#include "platform/ends/errors.h"
 
 namespace platform {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/values/errors.h"
+#include "platform/ends/errors.h"
 #include "platform/display/font.h"
 
 namespace platform {

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "platform/values/errors.h"
+#include "platform/ends/errors.h"
 
 namespace platform {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/line_output.h"
 #include "platform/input/keyboard.h"
 #include "platform/input/replay.h"
-#include "platform/values/line_output.h"
 
 namespace platform {
 

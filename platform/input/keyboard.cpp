@@ -1,7 +1,7 @@
 // The keyboard queue: bounded, in typing order, with one source, one observer and the pictures of each ask.
 #include "platform/input/keyboard.h"
 
-#include "platform/values/stop_signals.h"
+#include "platform/ends/stop_signals.h"
 
 namespace platform {
 

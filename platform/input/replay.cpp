@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/values/errors.h"
+#include "platform/ends/errors.h"
 #include "platform/input/pc_keys.h"
 #include "platform/system/system.h"
 

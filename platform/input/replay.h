@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "platform/input/keyboard.h"
-#include "platform/values/line_output.h"
+#include "platform/files/line_output.h"
 
 namespace platform {
 

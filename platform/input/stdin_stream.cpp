@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "platform/system/system.h"
-#include "platform/values/errors.h"
-#include "platform/values/stop_signals.h"
+#include "platform/ends/errors.h"
+#include "platform/ends/stop_signals.h"
 
 namespace platform {
 

@@ -15,8 +15,8 @@
 #include "platform/input/keyboard.h"
 #include "platform/input/pc_keys.h"
 #include "platform/machine/screenshots.h"
-#include "platform/values/errors.h"
-#include "platform/values/text_file.h"
+#include "platform/ends/errors.h"
+#include "platform/files/text_file.h"
 #include "platform/values/texts_and_numbers.h"
 
 namespace platform {
@@ -130,7 +130,7 @@ class Machine {
   std::uint64_t frames() const;
   // While a slow pipe keeps standard input waiting: the window shows its
   // picture and answers its events.
-  void KeepResponsive();
+  void Breathe();
 
  private:
   friend struct MachineAccess;  // the test support's way in
@@ -144,7 +144,7 @@ class Machine {
   void ConsoleWrite(std::string_view text, bool new_line = false);
   // While a long stretch of the title file is read: a stop ends the
   // program, and the window keeps answering.
-  void WhileReading();
+  void BreatheWhileReading();
   void Say(std::string_view text);
   void SayNewLine();
 

@@ -5,8 +5,8 @@
 #include "platform/host/presenter.h"
 #include "platform/host/pacer.h"
 #include "platform/machine/machine.h"
-#include "platform/values/shown_name.h"
-#include "platform/values/stop_signals.h"
+#include "platform/names/shown_name.h"
+#include "platform/ends/stop_signals.h"
 
 namespace platform {
 
@@ -24,7 +24,7 @@ Machine::Machine(Presenter& presenter, const MachineSetup& setup)
     ConsoleWrite("Picture saved: " + ShownName(file) + "\n");
     presenter_.Notice("Saved " + file);
   });
-  file1_.SetWhileReading([this] { WhileReading(); });
+  file1_.SetWhileReading([this] { BreatheWhileReading(); });
   NotePagesUsed();
 }
 
@@ -41,7 +41,7 @@ void Machine::Reset() {
   last_breath_ = {};
 }
 
-void Machine::WhileReading() {
+void Machine::BreatheWhileReading() {
   ThrowIfStopSignalled();
   // A tenth of the time goes to the window's events: reading slows a little,
   // and the window answers as it does everywhere else.
@@ -55,7 +55,7 @@ Machine::~Machine() = default;
 
 void Machine::Pause() { pacer_->Pause(); }
 void Machine::FadePass() { pacer_->FadePass(); }
-void Machine::KeepResponsive() { pacer_->Breathe(); }
+void Machine::Breathe() { pacer_->Breathe(); }
 std::uint64_t Machine::frames() const { return pacer_->frames(); }
 
 void Machine::SetScreenMode(ScreenMode mode, std::optional<int> active, std::optional<int> visual) {

@@ -3,97 +3,18 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
 #include "platform/display/picture.h"
 #include "platform/system/system.h"
-#include "platform/values/picture_name.h"
-#include "platform/values/shown_name.h"
+#include "platform/names/picture_name.h"
+#include "platform/names/shown_name.h"
 
 namespace platform {
 
 namespace {
 
 void Complain(const std::string& text) { std::fprintf(stderr, "lander: %s\n", text.c_str()); }
-
-// The value of XDG_PICTURES_DIR in a user-dirs.dirs file, read the way
-// xdg-user-dirs reads it: XDG_PICTURES_DIR="$HOME/..." or "/...", a
-// backslash taking the next character as it is, the last such line
-// winning. Nothing when the file has no usable line.
-std::optional<std::string> PicturesFromUserDirs(const std::string& file, const std::string& home) {
-  // A named pipe, a device or a link to /dev/zero is no settings file: it is
-  // opened without waiting, read only when it is a plain file, and never
-  // past kMaxUserDirs bytes. A read that would wait, or a stalled mount, is
-  // said, and the default folder taken.
-  std::string text;
-  if (const system::Failure why = system::ReadSmallPlainFile(file, kMaxUserDirs, system::kStartReadLimit, &text)) {
-    if (why.fault == system::Fault::kWouldWait || why.fault == system::Fault::kGaveUp)
-      Complain(ShownName(file + " cannot be read: " + why.reason));
-    return std::nullopt;
-  }
-  if (text.size() > kMaxUserDirs) text.resize(kMaxUserDirs);
-  std::optional<std::string> found;
-  constexpr std::string_view kKey = "XDG_PICTURES_DIR";
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string_view p = std::string_view(text).substr(at, end - at);
-    at = end + 1;
-    // A NUL or another control character makes no folder name anyone meant.
-    if (std::any_of(p.begin(), p.end(), [](char c) { return static_cast<unsigned char>(c) < 32 && c != '\t'; }) ||
-        p.find('\x7f') != std::string_view::npos)
-      continue;
-    auto skip_blanks = [&p] {
-      while (!p.empty() && (p.front() == ' ' || p.front() == '\t')) p.remove_prefix(1);
-    };
-    skip_blanks();
-    if (p.substr(0, kKey.size()) != kKey) continue;
-    p.remove_prefix(kKey.size());
-    skip_blanks();
-    if (p.empty() || p.front() != '=') continue;
-    p.remove_prefix(1);
-    skip_blanks();
-    if (p.empty() || p.front() != '"') continue;
-    p.remove_prefix(1);
-    std::string value;
-    if (p.substr(0, 6) == "$HOME/") {
-      p.remove_prefix(6);
-      value = home + "/";
-    } else if (p.substr(0, 6) == "$HOME\"") {
-      p.remove_prefix(5);
-      value = home;
-    } else if (p.empty() || p.front() != '/') {
-      continue;
-    }
-    bool closed = false;
-    while (!p.empty()) {
-      char c = p.front();
-      p.remove_prefix(1);
-      if (c == '"') {
-        closed = true;
-        break;
-      }
-      if (c == '\\' && !p.empty()) {
-        c = p.front();
-        p.remove_prefix(1);
-      }
-      value.push_back(c);
-    }
-    if (!closed) continue;
-    while (value.size() > 1 && value.back() == '/') value.pop_back();
-    found = value;
-  }
-  // The home folder itself is how xdg-user-dirs says "no such folder".
-  if (found && (*found == home || *found + "/" == home)) return std::nullopt;
-  return found;
-}
-
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
 
 }  // namespace
 
@@ -128,14 +49,19 @@ std::string RefusedReplayPicture(const std::string& file, bool may_leave_folder)
 std::string PlayerPictureFolder(const std::string& home, const std::string& xdg_config_home) {
   if (home.empty()) return ".";
   const std::string config = system::ConfigFolder(home, xdg_config_home);
-  const std::string pictures = PicturesFromUserDirs(config + "/user-dirs.dirs", home).value_or(home + "/Pictures");
+  // A user-dirs.dirs that would keep the game waiting is said, and the default folder taken.
+  const std::string user_dirs = config + "/user-dirs.dirs";
+  system::Failure unread;
+  const std::optional<std::string> named = system::PicturesFromUserDirs(user_dirs, home, &unread);
+  if (unread) Complain(ShownName(user_dirs + " cannot be read: " + unread.reason));
+  const std::string pictures = named.value_or(home + "/Pictures");
   return (pictures == "/" ? "" : pictures) + "/Lander";
 }
 
 std::string PlayerPictureFolder() {
   // Where the system keeps the user's pictures itself (Windows), the game's own folder inside it.
   if (const std::string pictures = system::PicturesFolder(); !pictures.empty()) return system::InFolder(pictures, "Lander");
-  return PlayerPictureFolder(system::HomeFolder(), Env("XDG_CONFIG_HOME"));
+  return PlayerPictureFolder(system::HomeFolder(), system::EnvironmentVariable("XDG_CONFIG_HOME"));
 }
 
 std::optional<std::string> Screenshots::PlayerShot() {

@@ -31,9 +31,6 @@ bool StaysInCurrentFolder(const std::string& file);
 // Windows no device such as CON.png and no file's hidden stream x.png:s).
 std::string RefusedReplayPicture(const std::string& file, bool may_leave_folder);
 
-// The most of user-dirs.dirs that is read; the file is a few hundred bytes.
-inline constexpr std::size_t kMaxUserDirs = 64 * 1024;
-
 // The player's pictures folder: XDG_PICTURES_DIR from user-dirs.dirs in
 // `xdg_config_home` (or `home`/.config when that is empty), else
 // `home`/Pictures; with a folder "Lander" inside. `home` empty: the

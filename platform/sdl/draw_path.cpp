@@ -3,7 +3,7 @@
 
 #include <cctype>
 
-#include "platform/values/shown_name.h"
+#include "platform/names/shown_name.h"
 
 namespace platform {
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/sdl/sdl_window.h"
+#include "platform/sdl/open_window.h"
 
 namespace platform {
 

@@ -8,7 +8,7 @@
 #include "platform/display/picture.h"
 #include "platform/display/sharp_scale.h"
 #include "platform/sdl/canvas.h"
-#include "platform/system/system.h"
+#include "platform/system/graphics.h"
 
 namespace platform {
 

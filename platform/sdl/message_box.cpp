@@ -4,7 +4,6 @@
 #include <SDL.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "platform/sdl/window_core.h"
 #include "platform/system/system.h"
@@ -12,7 +11,7 @@
 namespace platform {
 
 void ShowMessageBox(const std::string& text, bool error) {
-  if (const char* log = std::getenv("LANDER_MESSAGE_BOX_LOG"); log && *log) {
+  if (const std::string log = system::EnvironmentVariable("LANDER_MESSAGE_BOX_LOG"); !log.empty()) {
     if (std::FILE* f = system::OpenForAppending(log)) {
       std::fprintf(f, "-- %s --\n%s", error ? "error" : "warning", text.c_str());
       std::fclose(f);

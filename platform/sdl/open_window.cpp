@@ -11,9 +11,10 @@
 #include "platform/sdl/canvas.h"
 #include "platform/sdl/draw_path.h"
 #include "platform/sdl/sdl_handles.h"
-#include "platform/sdl/sdl_window.h"
+#include "platform/sdl/open_window.h"
 #include "platform/sdl/window_core.h"
 #include "platform/sdl/window_size.h"
+#include "platform/system/graphics.h"
 #include "platform/system/system.h"
 
 namespace platform {
@@ -92,7 +93,7 @@ void SetHints() {
   // refresh inside a present would break the frame timing.
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  // Ctrl+C and kill are the program's to handle (platform/values/stop_signals.h); SDL's
+  // Ctrl+C and kill are the program's to handle (platform/ends/stop_signals.h); SDL's
   // own handlers would turn them into a window close with exit code 0.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The name sound mixers show, and the window class the desktop entry's
@@ -140,7 +141,7 @@ std::unique_ptr<Presenter> OpenSdlWindow(const SdlWindowOptions& options, std::s
   };
   if (SdlWindowIsOpen()) return fail("cannot open a window: one is open already");
   SdlWindowOptions::Path path = SdlWindowOptions::kAuto;
-  if (std::string why; !AskedPath(options.path, std::getenv("LANDER_PRESENTER"), path, why)) return fail(why);
+  if (std::string why; !AskedPath(options.path, system::EnvironmentVariable("LANDER_PRESENTER").c_str(), path, why)) return fail(why);
   SetHints();
   SdlVideo video(SDL_Init(SDL_INIT_VIDEO) == 0);
   if (!video) return fail(std::string("cannot open a window: ") + SDL_GetError());

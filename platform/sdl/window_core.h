@@ -2,11 +2,12 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/host/presenter.h"
 #include "platform/sdl/canvas.h"
 #include "platform/sdl/sdl_handles.h"
-#include "platform/sdl/sdl_window.h"
+#include "platform/sdl/open_window.h"
 
 namespace platform {
 
@@ -15,6 +16,10 @@ inline constexpr char kWindowTitle[] = "Lander";
 
 // A window is open: SDL's video state is the process's, so only one at a time.
 bool SdlWindowIsOpen();
+
+// The path an opened window shows its pictures by: "card" or "framebuffer";
+// empty when no window is open.
+std::string SdlWindowPath();
 
 // The window made by OpenSdlWindow (shown, with its canvas), as the game's
 // presenter. `path_name`: "card" or "framebuffer", for SdlWindowPath.

@@ -2,8 +2,9 @@
 //
 // What it holds: files and what they are, outputs, temporary files and
 // renames that never replace, the stop signals, standard input, the
-// program's own file, the user's home, and what the window asks of the
-// machine. One file fills it in for each kind of system: system_posix.cpp
+// program's own file, the user's home, and sleeping: what every port uses
+// (what only the SDL window asks of the machine is in graphics.h). One file
+// fills it in for each kind of system: system_posix.cpp
 // (Linux, and the browser's runtime, which imitates it) and
 // system_windows.cpp; what is the same on both is in system_common.cpp.
 // Nothing else of the game includes a system header.
@@ -283,6 +284,8 @@ void IgnoreOutputSignals();
 // name. Where both are so already (Linux, the browser) it does nothing.
 void InitialiseProcess(int& argc, char**& argv);
 
+// The value of the environment variable `name`; empty when it is not set.
+std::string EnvironmentVariable(const char* name);
 // The running program's own file, absolute, links resolved; empty when the system cannot tell.
 std::string ProgramFile();
 // The user's home folder: $HOME when it is absolute (a relative one would
@@ -311,6 +314,17 @@ std::string StateHome(const std::string& home, std::string_view xdg_state_home);
 // writes it (on Windows with '\\'); empty where the user's own settings say
 // instead (on Linux the user-dirs file, which the game reads).
 std::string PicturesFolder();
+// The user's own settings' pictures folder, where those say it
+// (PicturesFolder empty): the value of XDG_PICTURES_DIR in the user-dirs.dirs
+// `file`, read the way xdg-user-dirs reads it: XDG_PICTURES_DIR="$HOME/..."
+// or "/...", a backslash taking the next character as it is, the last such
+// line winning. Nothing when the file has no usable line, names `home`
+// itself (xdg-user-dirs' "no such folder") or cannot be read; `unread` is
+// told why when the read would wait or was given up (kWouldWait, kGaveUp),
+// which the player should hear of, a missing file being no news.
+std::optional<std::string> PicturesFromUserDirs(const std::string& file, const std::string& home, Failure* unread);
+// The most of user-dirs.dirs that is read; the file is a few hundred bytes.
+inline constexpr std::size_t kMaxUserDirs = 64 * 1024;
 
 // ---- The system's own words
 
@@ -335,15 +349,8 @@ std::string WithTextFileLineEnds(std::string_view text);
 inline constexpr std::size_t kMaxUnseenMessages = 8 * 1024;
 std::string UnseenMessages();
 
-// ---- What the window asks of the machine
+// ---- Time
 
-// False only when the machine plainly has no device a graphics card draws
-// through (on Linux: no DRM card or render node and no NVIDIA device), so
-// that OpenGL there is a rasteriser on the CPU.
-bool HasGraphicsDevice();
-// True when `address` lies in System V shared memory, as a local X server
-// shares a window's framebuffer: such pages come from the kernel filled with zeros.
-bool InSharedMemory(const void* address);
 // Sleeps until `deadline` of std::chrono::steady_clock; a signal may end the sleep early.
 void SleepUntil(std::chrono::steady_clock::time_point deadline);
 

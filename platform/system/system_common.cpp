@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -34,9 +35,82 @@ FolderWithoutLinks& FolderWithoutLinks::operator=(FolderWithoutLinks&& other) no
   return *this;
 }
 
+std::string EnvironmentVariable(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
 std::string ConfigFolder(const std::string& home, std::string_view xdg_config_home) {
   if (!xdg_config_home.empty() && xdg_config_home[0] == '/') return std::string(xdg_config_home);
   return home.empty() ? std::string() : home + "/.config";
+}
+
+std::optional<std::string> PicturesFromUserDirs(const std::string& file, const std::string& home, Failure* unread) {
+  // A named pipe, a device or a link to /dev/zero is no settings file: it is
+  // opened without waiting, read only when it is a plain file, and never
+  // past kMaxUserDirs bytes. A read that would wait, or a stalled mount, is
+  // told to the caller.
+  std::string text;
+  if (Failure why = ReadSmallPlainFile(file, kMaxUserDirs, kStartReadLimit, &text)) {
+    if (why.fault == Fault::kWouldWait || why.fault == Fault::kGaveUp) Tell(unread, std::move(why));
+    return std::nullopt;
+  }
+  if (text.size() > kMaxUserDirs) text.resize(kMaxUserDirs);
+  std::optional<std::string> found;
+  constexpr std::string_view kKey = "XDG_PICTURES_DIR";
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string_view p = std::string_view(text).substr(at, end - at);
+    at = end + 1;
+    // A NUL or another control character makes no folder name anyone meant.
+    if (std::any_of(p.begin(), p.end(), [](char c) { return static_cast<unsigned char>(c) < 32 && c != '\t'; }) ||
+        p.find('\x7f') != std::string_view::npos)
+      continue;
+    auto skip_blanks = [&p] {
+      while (!p.empty() && (p.front() == ' ' || p.front() == '\t')) p.remove_prefix(1);
+    };
+    skip_blanks();
+    if (p.substr(0, kKey.size()) != kKey) continue;
+    p.remove_prefix(kKey.size());
+    skip_blanks();
+    if (p.empty() || p.front() != '=') continue;
+    p.remove_prefix(1);
+    skip_blanks();
+    if (p.empty() || p.front() != '"') continue;
+    p.remove_prefix(1);
+    std::string value;
+    if (p.substr(0, 6) == "$HOME/") {
+      p.remove_prefix(6);
+      value = home + "/";
+    } else if (p.substr(0, 6) == "$HOME\"") {
+      p.remove_prefix(5);
+      value = home;
+    } else if (p.empty() || p.front() != '/') {
+      continue;
+    }
+    bool closed = false;
+    while (!p.empty()) {
+      char c = p.front();
+      p.remove_prefix(1);
+      if (c == '"') {
+        closed = true;
+        break;
+      }
+      if (c == '\\' && !p.empty()) {
+        c = p.front();
+        p.remove_prefix(1);
+      }
+      value.push_back(c);
+    }
+    if (!closed) continue;
+    while (value.size() > 1 && value.back() == '/') value.pop_back();
+    found = value;
+  }
+  // The home folder itself is how xdg-user-dirs says "no such folder".
+  if (found && (*found == home || *found + "/" == home)) return std::nullopt;
+  return found;
 }
 
 std::string InFolder(std::string_view folder, std::string_view leaf) {

@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/system/graphics.h"
+#include "platform/system/memory_output.h"
 #include "platform/system/system_common.h"
 
 namespace platform::system {
@@ -474,6 +476,8 @@ std::string StateFolder() {
 bool SyncToDisk(std::FILE* out) { return out && std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0; }
 
 std::string PicturesFolder() { return {}; }
+
+std::FILE* OpenMemoryOutput(char** data, std::size_t* size) { return open_memstream(data, size); }
 
 NameUse UseOfName(std::string_view) {
   // Every name is a file's: devices and pipes are files of their kind, told by what stands there.

@@ -24,6 +24,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/system/graphics.h"
 #include "platform/system/system_common.h"
 
 // Windows 10 1803 and later; older systems refuse it and get the ordinary timer.

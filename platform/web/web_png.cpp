@@ -14,7 +14,7 @@
 
 #include "platform/display/picture.h"
 #include "platform/system/system.h"
-#include "platform/values/picture_name.h"
+#include "platform/names/picture_name.h"
 
 extern "C" {
 // platform/web/lander_library.js

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "effects/fade.h"
-#include "game/vocabulary/state.h"
+#include "state/state.h"
 #include "platform/machine/machine.h"
 #include "support/script.h"
 

@@ -10,10 +10,10 @@
 #include "app/session.h"
 #include "flight/trace.h"
 #include "platform/display/picture.h"
+#include "platform/ends/errors.h"
 #include "platform/host/headless_presenter.h"
 #include "platform/input/replay.h"
 #include "platform/input/replay_then_live.h"
-#include "platform/values/errors.h"
 #include "support/files.h"
 #include "support/screens_check.h"
 

@@ -9,7 +9,7 @@
 
 #include "flight/flight.h"
 #include "flight/steps.h"
-#include "platform/values/errors.h"
+#include "platform/ends/errors.h"
 #include "platform/display/text_cells.h"
 #include "support/script.h"
 

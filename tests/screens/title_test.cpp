@@ -12,7 +12,7 @@
 
 #include "platform/display/picture.h"
 #include "platform/input/pc_keys.h"
-#include "platform/values/text_file.h"
+#include "platform/files/text_file.h"
 #include "support/screens_check.h"
 #include "support/files.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "game/chain.h"
-#include "platform/values/errors.h"
+#include "platform/ends/errors.h"
 #include "platform/display/font.h"
 #include "support/script.h"
 

@@ -1,7 +1,7 @@
 // Test support: the scripted key source and the headless test machine.
 #include "support/script.h"
 
-#include "platform/values/errors.h"
+#include "platform/ends/errors.h"
 
 namespace testing_support {
 

@@ -11,7 +11,7 @@
 namespace testing_support {
 
 // The folders of the product; tests, benchmarks, fuzzers and tools are not.
-inline constexpr std::string_view kProductFolders[] = {"app", "game", "flight", "effects", "platform"};
+inline constexpr std::string_view kProductFolders[] = {"app", "state", "game", "flight", "effects", "platform"};
 
 // The files under the product folders of `root` whose names end in one of
 // `extensions`, relative to root with '/' between folders, in name order.

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/data_folder.h"
-#include "platform/values/errors.h"
-#include "platform/values/text_file.h"
+#include "platform/ends/errors.h"
+#include "platform/files/text_file.h"
 #include "support/files.h"
 
 namespace {

@@ -151,6 +151,35 @@ TEST(Layers, TheDesignPagesTableRunsOneWay) {
   EXPECT_TRUE(loop.empty()) << "the layer table has a loop: " << shown;
 }
 
+// The table with each top folder and all its subfolders as one: "game/" for
+// game/ and any folder under it.
+LayerTable TopFolders(const LayerTable& table) {
+  auto top = [](const std::string& folder) { return folder.substr(0, folder.find('/') + 1); };
+  LayerTable tops;
+  for (const auto& [folder, edges] : table) {
+    auto& row = tops[top(folder)];
+    for (const auto& to : edges)
+      if (top(to) != top(folder)) row.insert(top(to));
+  }
+  return tops;
+}
+
+TEST(Layers, TheTopFoldersRunOneWay) {
+  // A folder below another one's subfolder would bring a top folder back
+  // round to itself (game/ over flight/ over a vocabulary under game/).
+  std::string error;
+  const LayerTable table = ReadLayerTable(fs::path(LANDER_SOURCE_DIR) / "docs" / "design.md", error);
+  ASSERT_EQ(error, "");
+  const auto loop = FindLoop(TopFolders(table));
+  std::string shown;
+  for (const auto& folder : loop) shown += (shown.empty() ? "" : " -> ") + folder;
+  EXPECT_TRUE(loop.empty()) << "the top folders include each other: " << shown;
+
+  LayerTable nested = {{"game/", {"flight/", "game/vocabulary/"}}, {"flight/", {"game/vocabulary/"}},
+                       {"game/vocabulary/", {}}};
+  EXPECT_EQ(FindLoop(TopFolders(nested)), (std::vector<std::string>{"flight/", "game/", "flight/"}));
+}
+
 // The checker itself, on a small tree: a downward include passes; an upward
 // one, an unknown folder, an include of a file that is not there and a
 // table with a loop are each caught.

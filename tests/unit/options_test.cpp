@@ -76,6 +76,62 @@ TEST(Options, TheRefusalOfTwoOptionsNamesBoth) {
   }
 }
 
+// The forms of the command line, each with what it gives: a long option by
+// any shortening only one option starts with, its value after '=' or as the
+// next argument whatever that looks like, -h alone or in a cluster, "--"
+// ending the options; and the message of each way to get it wrong.
+TEST(Options, TheCommandLinesFormsAndTheirMessages) {
+  struct Case {
+    std::vector<const char*> args;
+    std::string error;    // empty: taken
+    std::string replay;   // when taken
+  };
+  const std::string all =
+      "--help, --version, --headless, --timedemo, --replay, --record, --trace, --resume, --fps, --fullscreen, "
+      "--scale, --mute, --no-hold, --presenter, --screenshot-dir, --allow-shot-paths, --config, --no-config, "
+      "--write-config";
+  const Case cases[] = {
+      {{"--rep", "r.replay"}, "", "r.replay"},
+      {{"--rep=r.replay"}, "", "r.replay"},
+      {{"--replay", "--"}, "", "--"},
+      {{"--no-c"}, "", ""},
+      {{"-hx"}, "", ""},
+      {{"-h", "--bogus"}, "", ""},
+      {{"--replay="}, "option --replay needs a value", ""},
+      {{"--replay"}, "option --replay needs a value", ""},
+      {{"--scale", ""}, "option --scale needs a value", ""},
+      {{"--scale", "--fps"}, "--scale needs a whole number from 1 to 16, not '--fps'", ""},
+      {{"--re", "x"}, "option '--re' is ambiguous: it could be --replay, --record, --resume", ""},
+      {{"--no"}, "option '--no' is ambiguous: it could be --no-hold, --no-config", ""},
+      {{"--=x"}, "option '--=x' is ambiguous: it could be " + all, ""},
+      {{"--fullscreen=1"}, "option --fullscreen takes no value", ""},
+      {{"---x"}, "unknown option '---x'", ""},
+      {{"--bogus=1"}, "unknown option '--bogus'", ""},
+      {{"-x"}, "unknown option '-x'", ""},
+      {{"-"}, "unexpected argument '-' (the game takes options only)", ""},
+      {{"a"}, "unexpected argument 'a' (the game takes options only)", ""},
+      {{"--", "--mute"}, "unexpected argument '--mute'", ""},
+      {{"--mute", "--mute"}, "option --mute is given more than once", ""},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const char* a : c.args) shown += std::string(" ") + a;
+    SCOPED_TRACE(shown);
+    app::Options options;
+    std::string error;
+    EXPECT_EQ(Parses(c.args, options, error), c.error.empty());
+    EXPECT_EQ(error, c.error);
+    if (c.error.empty()) {
+      EXPECT_EQ(options.replay, c.replay);
+    }
+  }
+  // A second reading starts afresh.
+  app::Options options;
+  std::string error;
+  ASSERT_TRUE(Parses({"--mute"}, options, error));
+  EXPECT_TRUE(Parses({"--mute"}, options, error)) << error;
+}
+
 // The help is the same text on every system, with the system's own words
 // filled in from its table: none is left out, and every line still fits a
 // console of 80 columns.

@@ -1,7 +1,7 @@
 // Tests of the monitor's picture: colour widening, RGBA conversion, raw hashes and PNG files.
 #include "platform/display/picture.h"
-#include "platform/values/errors.h"
-#include "platform/values/stop_signals.h"
+#include "platform/ends/errors.h"
+#include "platform/ends/stop_signals.h"
 #include "support/files.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/values/errors.h"
+#include "platform/ends/errors.h"
 
 #include "support/script.h"
 

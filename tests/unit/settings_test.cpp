@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/values/shown_name.h"
+#include "platform/names/shown_name.h"
 #include "support/files.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/values/stop_signals.h"
+#include "platform/ends/stop_signals.h"
 #include "platform/input/stdin_stream.h"
 #include "support/screens_check.h"
 

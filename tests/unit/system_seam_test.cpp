@@ -18,6 +18,15 @@ namespace fs = std::filesystem;
 // a whole folder of headers.
 constexpr std::string_view kSystemHeaders[] = {
     "unistd.h", "fcntl.h", "poll.h", "pwd.h", "dirent.h", "signal.h", "csignal", "sys/", "windows.h", "io.h",
+    "getopt.h",
+};
+
+// The calls of the C library that reach the system without a header of
+// its own: the environment, the command line's reader, memory and process
+// streams. Named as a whole word, in code or a comment.
+constexpr std::string_view kSystemCalls[] = {
+    "getenv", "_wgetenv", "secure_getenv", "setenv", "putenv", "getopt", "getopt_long",
+    "open_memstream", "fmemopen", "popen", "_popen", "isatty", "fileno",
 };
 
 // The game's own folders are scanned (testing_support::kProductFolders);
@@ -52,6 +61,24 @@ bool NamesProc(std::string_view line) {
   return false;
 }
 
+// The first of kSystemCalls that `line` names as a whole word, or empty.
+std::string_view NamedCall(std::string_view line) {
+  auto word_char = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; };
+  for (std::size_t at = 0; at < line.size();) {
+    if (!word_char(line[at])) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at;
+    while (end < line.size() && word_char(line[end])) ++end;
+    const std::string_view word = line.substr(at, end - at);
+    for (std::string_view call : kSystemCalls)
+      if (word == call) return call;
+    at = end;
+  }
+  return {};
+}
+
 // What is wrong with one line, or empty.
 std::string Offence(std::string_view line) {
   const std::string_view header = AngleInclude(line);
@@ -61,6 +88,7 @@ std::string Offence(std::string_view line) {
       return "includes <" + std::string(header) + ">";
   }
   if (NamesProc(line)) return "names a /proc path";
+  if (const std::string_view call = NamedCall(line); !call.empty()) return "calls " + std::string(call);
   return {};
 }
 
@@ -103,6 +131,14 @@ TEST(SystemSeam, TellsASystemHeaderOrAProcPathFromEverythingElse) {
       {"#include <png.h>", false},
       {"#include <system_error>", false},
       {"#include <filesystem>", false},
+      {"#include <getopt.h>", true},
+      {R"(  const char* v = std::getenv("HOME");)", true},
+      {"  FILE* f = open_memstream(&data, &size);", true},
+      {"  while ((c = getopt_long(argc, argv, \"h\", table, nullptr)) != -1)", true},
+      {"// read with getopt", true},
+      {R"(  platform::system::EnvironmentVariable("HOME");)", false},
+      {"  int my_getenv_count = 0;", false},
+      {"  reader.getopts();", false},
       {R"(#include "platform/system/system.h")", false},
       {"// the process ends", false},
       {"// see /processes for more", false},
@@ -138,6 +174,7 @@ TEST(SystemSeam, TheScanSeesTheSeamsOwnSystemCalls) {
   };
   EXPECT_TRUE(found_in_seam("<unistd.h>"));
   EXPECT_TRUE(found_in_seam("/proc"));
+  EXPECT_TRUE(found_in_seam("calls getenv"));
 }
 
 }  // namespace

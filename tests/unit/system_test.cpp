@@ -1,5 +1,6 @@
 // The operating system's seam held to its written contract: what a name is, a file's identity, the never-replacing rename, temporary files and the opens.
 #include "platform/system/system.h"
+#include "platform/system/graphics.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/values/errors.h"
+#include "platform/ends/errors.h"
 #include "platform/display/font.h"
 
 #include "support/script.h"

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/values/errors.h"
-#include "platform/values/text_file.h"
+#include "platform/ends/errors.h"
+#include "platform/files/text_file.h"
 #include "support/files.h"
 
 namespace {

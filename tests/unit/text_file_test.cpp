@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/values/errors.h"
-#include "platform/values/text_file.h"
+#include "platform/ends/errors.h"
+#include "platform/files/text_file.h"
 #include "platform/values/texts_and_numbers.h"
 #include "support/files.h"
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "platform/values/errors.h"
+#include "platform/ends/errors.h"
 #include "platform/values/texts_and_numbers.h"
 
 namespace {

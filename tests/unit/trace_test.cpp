@@ -11,7 +11,7 @@
 #include "flight/flight.h"
 #include "flight/steps.h"
 #include "flight/trace.h"
-#include "platform/values/errors.h"
+#include "platform/ends/errors.h"
 #include "support/script.h"
 
 namespace {

@@ -14,10 +14,10 @@
 #include <unistd.h>
 
 #include "app/session.h"
+#include "platform/ends/errors.h"
+#include "platform/ends/stop_signals.h"
 #include "platform/input/replay.h"
-#include "platform/values/errors.h"
-#include "platform/sdl/sdl_window.h"
-#include "platform/values/stop_signals.h"
+#include "platform/sdl/open_window.h"
 #include "support/window/xvfb.h"
 
 namespace {

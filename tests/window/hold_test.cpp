@@ -11,9 +11,9 @@
 #include <string>
 
 #include "platform/display/screen_state.h"
-#include "platform/sdl/sdl_window.h"
-#include "platform/values/errors.h"
-#include "platform/values/stop_signals.h"
+#include "platform/ends/errors.h"
+#include "platform/ends/stop_signals.h"
+#include "platform/sdl/open_window.h"
 #include "support/waits.h"
 #include "support/window/xvfb.h"
 

@@ -14,12 +14,12 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/values/errors.h"
+#include "platform/ends/errors.h"
 #include "platform/display/frame_fill.h"
 #include "platform/display/picture.h"
 #include "platform/display/screen_state.h"
-#include "platform/sdl/sdl_window.h"
-#include "platform/values/stop_signals.h"
+#include "platform/sdl/open_window.h"
+#include "platform/ends/stop_signals.h"
 #include "platform/display/text_cells.h"
 #include "support/window/xvfb.h"
 

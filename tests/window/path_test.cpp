@@ -11,7 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/sdl/sdl_window.h"
+#include "platform/sdl/open_window.h"
+#include "platform/sdl/window_core.h"
 #include "support/window/xvfb.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "support/program.h"
 
-#include "platform/values/errors.h"
+#include "platform/ends/errors.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

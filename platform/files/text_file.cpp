@@ -1,9 +1,9 @@
 // File 1: opening, the end test and line reading of the title text file.
-#include "platform/values/text_file.h"
+#include "platform/files/text_file.h"
 
 #include "platform/system/system.h"
-#include "platform/values/errors.h"
-#include "platform/values/stop_signals.h"
+#include "platform/ends/errors.h"
+#include "platform/ends/stop_signals.h"
 #include "platform/values/texts_and_numbers.h"
 
 namespace platform {

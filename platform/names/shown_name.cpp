@@ -1,5 +1,5 @@
 // Control characters in messages, written out so the terminal shows them instead of obeying them.
-#include "platform/values/shown_name.h"
+#include "platform/names/shown_name.h"
 
 #include <cstdio>
 

@@ -1,11 +1,11 @@
 // Whole lines written past the stream's buffer: a short write is cut back to the last whole line and stops the output.
-#include "platform/values/line_output.h"
+#include "platform/files/line_output.h"
 
 #include <cerrno>
 #include <cstring>
 
 #include "platform/system/system.h"
-#include "platform/values/shown_name.h"
+#include "platform/names/shown_name.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 // The standard messages of the run-time errors the game can meet.
-#include "platform/values/errors.h"
+#include "platform/ends/errors.h"
 
 namespace platform {
 

@@ -8,7 +8,7 @@
 // so in the title. The focus back, the window restored, or for Pause the next
 // key (which goes nowhere else) end it. A stop signal or the close button end
 // the program from inside it at once.
-#include "platform/sdl/sdl_window.h"
+#include "platform/sdl/window_core.h"
 
 #include <SDL.h>
 
@@ -22,10 +22,10 @@
 #include "platform/sdl/canvas.h"
 #include "platform/sdl/controllers.h"
 #include "platform/sdl/sdl_handles.h"
+#include "platform/sdl/open_window.h"
 #include "platform/sdl/sdl_keys.h"
-#include "platform/sdl/window_core.h"
 #include "platform/system/system.h"
-#include "platform/values/stop_signals.h"
+#include "platform/ends/stop_signals.h"
 
 namespace platform {
 

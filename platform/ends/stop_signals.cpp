@@ -1,8 +1,8 @@
 // The handlers of the stop signals and the check that turns them into the program's end.
-#include "platform/values/stop_signals.h"
+#include "platform/ends/stop_signals.h"
 
 #include "platform/system/system.h"
-#include "platform/values/errors.h"
+#include "platform/ends/errors.h"
 
 namespace platform {
 

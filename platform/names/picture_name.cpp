@@ -1,5 +1,5 @@
 // The rule for the name of a picture a replay or the page may write.
-#include "platform/values/picture_name.h"
+#include "platform/names/picture_name.h"
 
 #include "platform/values/texts_and_numbers.h"
 

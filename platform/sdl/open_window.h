@@ -40,8 +40,4 @@ struct SdlWindowOptions {
 // with status 128 + signal as soon as one has come.
 std::unique_ptr<Presenter> OpenSdlWindow(const SdlWindowOptions& options, std::string* error = nullptr);
 
-// The path an opened window shows its pictures by: "card" or "framebuffer";
-// empty when no window is open.
-std::string SdlWindowPath();
-
 }  // namespace platform
