@@ -186,8 +186,13 @@ bool FolderWithoutLinks::Open(const std::string& folder, std::string* reason) {
 }
 
 bool RunWithin(std::chrono::milliseconds limit, std::function<void()> work, std::function<void()> after_given_up) {
-#ifdef __EMSCRIPTEN__
-  // The page's files live in its memory and never keep it waiting; it has no threads to spare.
+#if defined(__EMSCRIPTEN__) || defined(_WIN32)
+  // The page's files live in its memory and never keep it waiting; it has no
+  // threads to spare. On Windows the system bounds a share that stops
+  // answering itself (its network redirector gives up on a stalled session),
+  // while a thread of the game's own can wait many seconds for its turn on a
+  // busy machine (seen under Wine with every core loaded): the work is done
+  // here.
   (void)limit;
   (void)after_given_up;
   work();
