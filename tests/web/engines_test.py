@@ -9,20 +9,18 @@ usage: engines_test.py --engine chromium|firefox|webkit --web BUILD/web --lander
                        --logo data/LOGO.DIZ [-k NAME] [--keep DIR]
 """
 
-import argparse
 import base64
 import hashlib
 import os
 import re
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from cases import Skipped, check, run_cases  # noqa: E402
+from cases import Skipped, check  # noqa: E402
 from browser import PageServer  # noqa: E402
 from engines import ENGINES, PAGE_WATCH  # noqa: E402
-from web_test import WebTest, pixels, same_pictures, shot_names  # noqa: E402
+from web_test import WebTest, pixels, same_pictures, shot_names, suite_main  # noqa: E402
 from PIL import Image  # noqa: E402
 
 
@@ -312,24 +310,9 @@ class EngineTest(WebTest):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--engine", required=True, choices=sorted(ENGINES))
-    parser.add_argument("--web", required=True)
-    parser.add_argument("--lander", required=True)
-    parser.add_argument("--data", required=True)
-    parser.add_argument("--logo", required=True)
-    parser.add_argument("-k", default="", help="run only the cases whose name holds this")
-    parser.add_argument("--keep", help="keep the pages' downloads and the desktop's pictures in this folder")
-    args = parser.parse_args()
-    for path in (os.path.join(args.web, "index.html"), args.lander, args.logo):
-        if not os.path.exists(path):
-            print(f"engines_test: {path} is missing")
-            return 1
-    with tempfile.TemporaryDirectory(prefix=f"lander-{args.engine}-test-") as temporary:
-        scratch = args.keep or temporary
-        os.makedirs(scratch, exist_ok=True)
-        names = (n for n in vars(EngineTest) if n.startswith("test_") and args.k in n)
-        return run_cases(EngineTest(args, scratch), names, args.engine, timed=True)
+    return suite_main(EngineTest, lambda args: args.engine, vars(EngineTest), timed=True,
+                      more_arguments=lambda parser: parser.add_argument("--engine", required=True,
+                                                                        choices=sorted(ENGINES)))
 
 
 if __name__ == "__main__":

@@ -601,10 +601,13 @@ class WebTest:
             server.close()
 
 
-def suite_main(suite_class, label, names):
-    """The command line both page suites take, their inputs checked, and `names` of `suite_class` run in a scratch
-    folder of their own."""
+def suite_main(suite_class, label, names, more_arguments=None, timed=False):
+    """The command line every page suite takes, their inputs checked, and `names` of `suite_class` run in a scratch
+    folder of their own. `more_arguments` adds a suite's own to the parser; `label` may be a function of the
+    arguments (the engine a suite runs in)."""
     parser = argparse.ArgumentParser()
+    if more_arguments:
+        more_arguments(parser)
     parser.add_argument("--web", required=True)
     parser.add_argument("--lander", required=True)
     parser.add_argument("--data", required=True)
@@ -612,6 +615,8 @@ def suite_main(suite_class, label, names):
     parser.add_argument("-k", default="", help="run only the cases whose name holds this")
     parser.add_argument("--keep", help="keep the pages' downloads and the desktop's pictures in this folder")
     args = parser.parse_args()
+    if callable(label):
+        label = label(args)
     for path in (os.path.join(args.web, "index.html"), args.lander, args.logo):
         if not os.path.exists(path):
             print(f"{label}_test: {path} is missing")
@@ -620,7 +625,7 @@ def suite_main(suite_class, label, names):
         scratch = args.keep or temporary
         os.makedirs(scratch, exist_ok=True)
         suite = suite_class(args, scratch)
-        return run_cases(suite, (n for n in names if n.startswith("test_") and args.k in n), label)
+        return run_cases(suite, (n for n in names if n.startswith("test_") and args.k in n), label, timed=timed)
 
 
 def main():
