@@ -76,6 +76,10 @@ class PageTest(WebTest):
     @staticmethod
     def layout_is_sound(browser, where):
         """The buttons beside or below the picture, never over it, and nothing to scroll."""
+        # The picture is fitted again after the layout changes (a ResizeObserver's turn, after the browser's
+        # layout): judged once it has been, on a busy machine a moment after the change that called for it.
+        browser.wait_for("""(() => { const r = document.getElementById('screen').getBoundingClientRect();
+                                     return r.width > 0 && Math.abs(r.width * 3 - r.height * 4) < 4; })()""", 60)
         found = browser.evaluate("""(() => {
             const box = e => { const r = e.getBoundingClientRect();
                                return {left: r.left, top: r.top, right: r.right, bottom: r.bottom}; };
